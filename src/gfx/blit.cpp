@@ -1,0 +1,94 @@
+#include "gfx/blit.h"
+
+#include <cstring>
+
+#include "gfx/pixel_ops.h"
+
+namespace gfx {
+
+namespace {
+
+struct ClippedSpan {
+    Rect destination;  // in destination pixels
+    int source_x = 0;
+    int source_y = 0;
+};
+
+ClippedSpan clip(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
+    const Rect placed{x, y, source.width(), source.height()};
+    const Rect visible = intersect(placed, destination.bounds());
+    return {visible, visible.x - x, visible.y - y};
+}
+
+template <typename RowKernel>
+void for_each_row(const SurfaceView& source, const SurfaceView& destination, int x, int y,
+                  RowKernel&& kernel) {
+    const ClippedSpan span = clip(source, destination, x, y);
+    if (span.destination.empty()) return;
+    for (int row = 0; row < span.destination.height; ++row) {
+        const std::uint32_t* from = source.row(span.source_y + row) + span.source_x;
+        std::uint32_t* to = destination.row(span.destination.y + row) + span.destination.x;
+        kernel(from, to, span.destination.width);
+    }
+}
+
+template <bool DESTINATION_HAS_ALPHA>
+void blend_rows(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
+    const std::uint8_t surface_alpha = source.alpha();
+    const bool source_has_alpha = source.has_alpha();
+    for_each_row(source, destination, x, y,
+                 [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+                     for (int i = 0; i < count; ++i) {
+                         const std::uint8_t pixel_alpha =
+                             source_has_alpha ? unpack(from[i]).a : std::uint8_t{255};
+                         const std::uint8_t alpha = effective_alpha(pixel_alpha, surface_alpha);
+                         if constexpr (DESTINATION_HAS_ALPHA) {
+                             to[i] = blend_over_alpha(from[i], to[i], alpha);
+                         } else {
+                             to[i] = blend_over_opaque(from[i], to[i], alpha);
+                         }
+                     }
+                 });
+}
+
+}  // namespace
+
+void blit(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
+    if (source.alpha() == 0) return;
+    if (!source.has_alpha() && source.alpha() == 255) {
+        // An opaque source at full strength replaces what it covers.
+        const bool keep_alpha_byte = destination.has_alpha();
+        for_each_row(source, destination, x, y,
+                     [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+                         if (keep_alpha_byte) {
+                             for (int i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;
+                         } else {
+                             std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+                         }
+                     });
+        return;
+    }
+    if (destination.has_alpha()) {
+        blend_rows<true>(source, destination, x, y);
+    } else {
+        blend_rows<false>(source, destination, x, y);
+    }
+}
+
+void blit_multiply(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
+    const bool source_has_alpha = source.has_alpha();
+    for_each_row(
+        source, destination, x, y, [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+            for (int i = 0; i < count; ++i) {
+                const std::uint32_t src = source_has_alpha ? from[i] : (from[i] | 0xFF000000u);
+                to[i] = multiply_pixel(src, to[i]);
+            }
+        });
+}
+
+void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y) {
+    blit(source, destination, to_pixel(x) - floor_div(source.width(), 2),
+         to_pixel(y) - floor_div(source.height(), 2));
+}
+
+}  // namespace gfx

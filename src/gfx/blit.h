@@ -1,0 +1,31 @@
+#pragma once
+
+// Blits: compositing one surface onto another at a whole-pixel position,
+// clipped to both. The arithmetic and its rounding are those of pixel_ops.h.
+//
+//   blit           source over destination with alpha = effective alpha of
+//                  each source pixel (its own alpha, or 255 for an opaque
+//                  source, times the view's surface-wide alpha). Onto an alpha
+//                  destination, an empty destination pixel takes the source
+//                  pixel and other pixels take the alpha union.
+//   blit_multiply  every destination channel, alpha included, times the
+//                  matching source channel / 255.
+//
+// Real positions are truncated toward zero (to_pixel), then clipped.
+
+#include "gfx/pixel_ops.h"
+#include "gfx/surface.h"
+
+namespace gfx {
+
+void blit(const SurfaceView& source, const SurfaceView& destination, int x, int y);
+void blit_multiply(const SurfaceView& source, const SurfaceView& destination, int x, int y);
+
+inline void blit(const SurfaceView& source, const SurfaceView& destination, double x, double y) {
+    blit(source, destination, to_pixel(x), to_pixel(y));
+}
+
+// A sprite centred at (x, y): top-left at (int(x) - width // 2, int(y) - height // 2).
+void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y);
+
+}  // namespace gfx

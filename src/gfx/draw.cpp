@@ -1,0 +1,120 @@
+#include "gfx/draw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "gfx/pixel_ops.h"
+
+namespace gfx {
+
+namespace {
+
+// Pixels x whose centres x + 0.5 lie in [from, to).
+struct Span {
+    int first;
+    int end;
+};
+
+Span centres_within(double from, double to) {
+    return {to_pixel(std::ceil(from - 0.5)), to_pixel(std::ceil(to - 0.5))};
+}
+
+}  // namespace
+
+Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
+                  Rgba color) {
+    const int cx = to_pixel(centre_x);
+    const int cy = to_pixel(centre_y);
+    const int r = to_pixel(radius);
+    if (r <= 0) return {};
+    const Rect box = intersect({cx - r, cy - r, 2 * r, 2 * r}, target.bounds());
+    if (box.empty()) return {};
+    Rect written{};
+    const double r2 = static_cast<double>(r) * r;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        const double dy = y + 0.5 - cy;
+        const double half = std::sqrt(std::max(0.0, r2 - dy * dy));
+        // Centres x + 0.5 with (x + 0.5 - cx)^2 + dy^2 <= r^2, the disc closed.
+        int first = to_pixel(std::ceil(cx - half - 0.5));
+        int last = to_pixel(std::floor(cx + half - 0.5));
+        // Guard the square root's rounding with the exact integer test.
+        auto inside = [&](int x) {
+            const double dx = x + 0.5 - cx;
+            return dx * dx + dy * dy <= r2;
+        };
+        while (first <= last && !inside(first)) ++first;
+        while (first > box.x && inside(first - 1)) --first;
+        while (last >= first && !inside(last)) --last;
+        while (last + 1 < box.x + box.width && inside(last + 1)) ++last;
+        first = std::max(first, box.x);
+        last = std::min(last, box.x + box.width - 1);
+        if (first > last) continue;
+        target.fill_rect({first, y, last - first + 1, 1}, color);
+        written = unite(written, {first, y, last - first + 1, 1});
+    }
+    return written;
+}
+
+Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color) {
+    if (points.size() < 3) return {};
+    double top = points[0].y;
+    double bottom = points[0].y;
+    for (const Point& p : points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const Span rows = centres_within(top, bottom);
+    const int first_row = std::max(rows.first, 0);
+    const int end_row = std::min(rows.end, target.height());
+    Rect written{};
+    std::vector<double> crossings;
+    for (int y = first_row; y < end_row; ++y) {
+        const double centre = y + 0.5;
+        crossings.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& a = points[i];
+            const Point& b = points[(i + 1) % points.size()];
+            const bool a_below = a.y <= centre;
+            const bool b_below = b.y <= centre;
+            if (a_below == b_below) continue;
+            crossings.push_back(a.x + (centre - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const Span columns = centres_within(crossings[k], crossings[k + 1]);
+            const int first = std::max(columns.first, 0);
+            const int end = std::min(columns.end, target.width());
+            if (first >= end) continue;
+            target.fill_rect({first, y, end - first, 1}, color);
+            written = unite(written, {first, y, end - first, 1});
+        }
+    }
+    return written;
+}
+
+Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color) {
+    if (width <= 0) return {};
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    const double half = width / 2.0;
+    if (length == 0.0) {
+        const std::array<Point, 4> square{{{from.x - half, from.y - half},
+                                           {from.x + half, from.y - half},
+                                           {from.x + half, from.y + half},
+                                           {from.x - half, from.y + half}}};
+        return write_polygon(target, square, color);
+    }
+    // The unit normal scaled to half the width.
+    const double nx = -dy / length * half;
+    const double ny = dx / length * half;
+    const std::array<Point, 4> band{{{from.x + nx, from.y + ny},
+                                     {to.x + nx, to.y + ny},
+                                     {to.x - nx, to.y - ny},
+                                     {from.x - nx, from.y - ny}}};
+    return write_polygon(target, band, color);
+}
+
+}  // namespace gfx

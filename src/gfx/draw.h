@@ -1,0 +1,37 @@
+#pragma once
+
+// Drawing primitives. They WRITE their RGBA colour into the target's pixels,
+// replacing what was there: nothing here blends. Blending happens later, when
+// the target is blitted. Each returns the rectangle of pixels it wrote
+// (clipped to the target; empty when nothing was written), so callers can
+// clear or composite just that part of an overlay.
+//
+// Coverage: a pixel (x, y) belongs to a shape when its centre (x + 0.5, y + 0.5)
+// lies inside it (edges half-open, so shapes sharing an edge never both claim
+// a pixel).
+//   write_circle   centre and radius are truncated toward zero to whole
+//                  pixels first, so the disc is symmetric about a pixel corner:
+//                  radius r covers a 2r × 2r square's inscribed disc.
+//   write_polygon  any simple polygon through real-valued points (even-odd).
+//   write_line     a band `width` pixels wide centred on the real segment,
+//                  with flat ends; a zero-length segment writes a width × width
+//                  square.
+
+#include <span>
+
+#include "gfx/color.h"
+#include "gfx/surface.h"
+
+namespace gfx {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
+                  Rgba color);
+Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color);
+Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color);
+
+}  // namespace gfx

@@ -1,0 +1,114 @@
+#include "gfx/surface.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace gfx {
+
+namespace {
+
+// Rows start on a cache line, so the SIMD kernels never split a load across
+// two lines at a row's first pixel.
+constexpr std::size_t ROW_ALIGN_BYTES = 64;
+constexpr std::ptrdiff_t ROW_ALIGN_PIXELS = ROW_ALIGN_BYTES / sizeof(std::uint32_t);
+
+std::uint32_t stored_word(PixelFormat format, Rgba color) {
+    if (format == PixelFormat::Opaque) color.a = 255;
+    return pack(color);
+}
+
+}  // namespace
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const int left = std::max(a.x, b.x);
+    const int top = std::max(a.y, b.y);
+    const long right = std::min(long{a.x} + a.width, long{b.x} + b.width);
+    const long bottom = std::min(long{a.y} + a.height, long{b.y} + b.height);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, static_cast<int>(right - left), static_cast<int>(bottom - top)};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.empty()) return b.empty() ? Rect{} : b;
+    if (b.empty()) return a;
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width);
+    const int bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+SurfaceView SurfaceView::with_alpha(std::uint8_t alpha) const {
+    SurfaceView view = *this;
+    view.alpha_ = alpha;
+    return view;
+}
+
+SurfaceView SurfaceView::sub(const Rect& area) const {
+    assert(area.x >= 0 && area.y >= 0 && area.width >= 0 && area.height >= 0);
+    assert(area.x + area.width <= width_ && area.y + area.height <= height_);
+    return {pixels_ + area.y * pitch_ + area.x, area.width, area.height, pitch_, format_, alpha_};
+}
+
+Rgba SurfaceView::pixel(int x, int y) const {
+    assert(x >= 0 && y >= 0 && x < width_ && y < height_);
+    return unpack(row(y)[x]);
+}
+
+void SurfaceView::set_pixel(int x, int y, Rgba color) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    row(y)[x] = stored_word(format_, color);
+}
+
+void SurfaceView::fill(Rgba color) const { fill_rect(bounds(), color); }
+
+void SurfaceView::fill_rect(const Rect& area, Rgba color) const {
+    const Rect clipped = intersect(area, bounds());
+    if (clipped.empty()) return;
+    const std::uint32_t word = stored_word(format_, color);
+    for (int y = clipped.y; y < clipped.y + clipped.height; ++y) {
+        std::fill_n(row(y) + clipped.x, clipped.width, word);
+    }
+}
+
+void Surface::FreeDeleter::operator()(std::uint32_t* pixels) const { std::free(pixels); }
+
+Surface Surface::create(int width, int height, PixelFormat format) {
+    if (width < 0 || height < 0) throw std::length_error("surface size is negative");
+    const std::ptrdiff_t pitch =
+        (std::ptrdiff_t{width} + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
+    constexpr auto max_words =
+        static_cast<std::ptrdiff_t>(std::numeric_limits<std::ptrdiff_t>::max() / 4 / 2);
+    if (height != 0 && pitch > max_words / height) throw std::length_error("surface too large");
+    const std::size_t bytes =
+        std::max<std::size_t>(ROW_ALIGN_BYTES, static_cast<std::size_t>(pitch * height) * 4);
+    auto* pixels = static_cast<std::uint32_t*>(std::aligned_alloc(ROW_ALIGN_BYTES, bytes));
+    if (pixels == nullptr) throw std::bad_alloc();
+
+    Surface surface;
+    surface.storage_.reset(pixels);
+    surface.view_ = SurfaceView(pixels, width, height, pitch, format);
+    // New alpha surfaces are clear; opaque ones start black with their alpha byte set.
+    std::memset(pixels, 0, bytes);
+    if (format == PixelFormat::Opaque) surface.fill(Rgba{0, 0, 0, 255});
+    return surface;
+}
+
+Surface Surface::copy() const { return copy_of(view_); }
+
+Surface Surface::copy_of(const SurfaceView& source) {
+    Surface result = create(source.width(), source.height(), source.format());
+    for (int y = 0; y < source.height(); ++y) {
+        std::memcpy(result.row(y), source.row(y),
+                    static_cast<std::size_t>(source.width()) * sizeof(std::uint32_t));
+    }
+    result.set_alpha(source.alpha());
+    return result;
+}
+
+}  // namespace gfx

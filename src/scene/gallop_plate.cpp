@@ -1,0 +1,137 @@
+#include "scene/gallop_plate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <system_error>
+
+#include "gfx/blit.h"
+#include "gfx/image_io.h"
+#include "gfx/scale.h"
+
+namespace ravelmoor {
+
+namespace {
+
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+constexpr double SWAY_HZ = 0.617;
+constexpr double SWAY_AMPLITUDE = 0.0035;  // of the painting's width
+constexpr double BOB_AMPLITUDE = 0.006;    // of the painting's height
+constexpr double VEIL_PEAK_ALPHA = 120.0;
+constexpr double VEIL_VISIBLE = 0.01;
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+std::filesystem::path program_directory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program.parent_path();
+}
+
+int truncate_to_int(double value) { return static_cast<int>(value); }
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_plate() {
+    const std::filesystem::path directory = program_directory();
+    if (directory.empty()) return std::nullopt;
+    const std::filesystem::path candidates[] = {
+        directory / "plate.png",
+        // An installed program finds its painting under <prefix>/share, found
+        // relative to <prefix>/bin so a moved prefix keeps working.
+        directory.parent_path() / RAVELMOOR_DATA_SUBDIR / "plate.png",
+    };
+    for (const auto& candidate : candidates) {
+        if (entry_exists(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::filesystem::path located_plate() {
+    auto path = find_plate();
+    if (!path) throw PlateNotFound();
+    return *path;
+}
+
+}  // namespace
+
+GallopPlate::GallopPlate(int w, int h) : GallopPlate(w, h, located_plate()) {}
+
+GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
+    : img_(gfx::load_opaque_image(plate_path)),
+      pw_(img_.width()),
+      ph_(img_.height()),
+      w_(w),
+      h_(h),
+      s_(std::max(static_cast<double>(w) / pw_, static_cast<double>(h) / ph_)),
+      crop_{0, 0, pw_, ph_},
+      veil_(gfx::Surface::create(w, h, gfx::PixelFormat::Opaque)) {
+    if (pw_ < 2 || ph_ < 2) {
+        throw std::runtime_error(plate_path.string() + ": painting smaller than 2 x 2 pixels");
+    }
+    veil_.fill(VEIL_COLOR);
+}
+
+void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
+    int cw = truncate_to_int(w_ / (s_ * z));
+    int ch = truncate_to_int(h_ / (s_ * z));
+    cw = std::max(2, std::min(pw_, cw));
+    ch = std::max(2, std::min(ph_, ch));
+
+    const double sway = std::sin(TWO_PI * SWAY_HZ * t) * SWAY_AMPLITUDE * pw_;
+    const double bob =
+        (0.55 * std::sin(TWO_PI * STRIDE * t) + 0.22 * std::sin(TWO_PI * 2 * STRIDE * t + 0.9)) *
+        BOB_AMPLITUDE * ph_;
+    int cx = truncate_to_int(ANCHOR.x * pw_ + sway - cw / 2.0);
+    int cy = truncate_to_int(ANCHOR.y * ph_ + bob - ch / 2.0);
+    cx = std::max(0, std::min(pw_ - cw, cx));
+    cy = std::max(0, std::min(ph_ - ch, cy));
+    crop_ = {cx, cy, cw, ch};
+
+    const gfx::SurfaceView cropped = img_.view().sub({cx, cy, cw, ch});
+    if (cw == w_ && ch == h_) {
+        gfx::blit(cropped, out, 0, 0);
+    } else {
+        gfx::scale_into(cropped, out, gfx::ScaleFilter::Smooth);
+    }
+}
+
+double GallopPlate::step(const gfx::SurfaceView& screen, double t) {
+    double p = std::fmod(t, CYCLE);
+    if (p < 0) p += CYCLE;
+    if (p >= CYCLE) p -= CYCLE;  // a tiny negative t rounds up to a whole cycle
+    const double pulse = 1 + 0.005 * std::sin(TWO_PI * STRIDE * t - 0.7);
+    const double z_deep = (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * (p / CYCLE)) * pulse;
+    if (p < CYCLE - FADE) {
+        _view(z_deep, t, screen);
+        return 0.0;
+    }
+    const double f = (p - (CYCLE - FADE)) / FADE;
+    if (f < 0.5) {
+        _view(z_deep, t, screen);
+    } else {
+        const double z_fresh =
+            (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * ((p - (CYCLE - FADE)) / CYCLE)) * pulse;
+        _view(z_fresh, t, screen);
+    }
+    const double veil = std::sin(std::numbers::pi * f);
+    if (veil > VEIL_VISIBLE) {
+        const auto alpha = static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil));
+        gfx::blit(veil_.view().with_alpha(alpha), screen, 0, 0);
+    }
+    return veil;
+}
+
+ScreenPoint GallopPlate::to_screen(double nx, double ny) const {
+    return {(nx * pw_ - crop_.cx) * w_ / crop_.cw, (ny * ph_ - crop_.cy) * h_ / crop_.ch};
+}
+
+ScreenPoint GallopPlate::moon_screen() const { return to_screen(MOON_C.x, MOON_C.y); }
+
+}  // namespace ravelmoor

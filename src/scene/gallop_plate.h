@@ -1,0 +1,80 @@
+#pragma once
+
+// The plate camera: the painting under a camera that pushes in on the rider
+// over a 36-second cycle, bobs and sways with the gallop, and bursts through a
+// fog bank (a pale veil, and a jump back to a wide view) in each cycle's last
+// seconds. Layers anchored to the painting map plate coordinates to the
+// screen through the crop of the latest frame with to_screen.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "gfx/surface.h"
+#include "scene/plate_anchors.h"
+
+namespace ravelmoor {
+
+inline constexpr double ZOOM_LO = 1.03;
+inline constexpr double ZOOM_HI = 1.3;
+inline constexpr double CYCLE = 36.0;   // seconds
+inline constexpr double FADE = 6.0;     // seconds, at the end of each cycle
+inline constexpr double STRIDE = 1.85;  // gallop strides per second
+
+inline constexpr gfx::Rgb VEIL_COLOR{198, 208, 222};
+
+// Thrown when no painting is found; the program reports it and exits with 1.
+class PlateNotFound : public std::runtime_error {
+  public:
+    PlateNotFound() : std::runtime_error("plate.png not found beside the program") {}
+};
+
+// The painting beside the running program, else in the installed data
+// directory; the first path at which anything exists, or none.
+std::optional<std::filesystem::path> find_plate();
+
+struct ScreenPoint {
+    double x;
+    double y;
+};
+
+struct Crop {
+    int cx;
+    int cy;
+    int cw;
+    int ch;
+    constexpr bool operator==(const Crop&) const = default;
+};
+
+class GallopPlate {
+  public:
+    // Loads the painting found by find_plate().
+    GallopPlate(int w, int h);
+    // Uses the painting at `plate_path`; throws std::runtime_error if it cannot
+    // be used.
+    GallopPlate(int w, int h, const std::filesystem::path& plate_path);
+
+    // Draws this frame's picture over the whole screen; returns the veil strength.
+    double step(const gfx::SurfaceView& screen, double t);
+    ScreenPoint to_screen(double nx, double ny) const;
+    ScreenPoint moon_screen() const;
+
+    // The view at zoom z and time t, written into `out` (w × h); sets the crop.
+    void _view(double z, double t, const gfx::SurfaceView& out);
+
+    const Crop& crop() const { return crop_; }
+    int plate_width() const { return pw_; }
+    int plate_height() const { return ph_; }
+
+  private:
+    gfx::Surface img_;
+    int pw_;
+    int ph_;
+    int w_;
+    int h_;
+    double s_;
+    Crop crop_;
+    gfx::Surface veil_;
+};
+
+}  // namespace ravelmoor
