@@ -1,0 +1,67 @@
+#include "paint_plate/blur.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace paint {
+namespace {
+
+constexpr int kBoxPasses = 3;
+
+// Box widths whose three passes approximate a Gaussian of the given sigma.
+std::array<int, kBoxPasses> boxRadii(double sigma) {
+    const double ideal = std::sqrt(12.0 * sigma * sigma / kBoxPasses + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m = (12.0 * sigma * sigma - kBoxPasses * lower * lower - 4.0 * kBoxPasses * lower -
+                      3.0 * kBoxPasses) /
+                     (-4.0 * lower - 4.0);
+    const int lowerCount = static_cast<int>(std::lround(m));
+    std::array<int, kBoxPasses> radii{};
+    for (int i = 0; i < kBoxPasses; ++i)
+        radii[static_cast<std::size_t>(i)] = ((i < lowerCount ? lower : upper) - 1) / 2;
+    return radii;
+}
+
+// One box pass along a line of `count` values spaced `stride` apart, edges clamped.
+template <typename T>
+void boxLine(const T* in, T* out, int count, std::ptrdiff_t stride, int radius) {
+    const float scale = 1.0F / static_cast<float>(2 * radius + 1);
+    T sum{};
+    const auto value = [&](int i) -> const T& {
+        return in[static_cast<std::ptrdiff_t>(i < 0 ? 0 : (i >= count ? count - 1 : i)) * stride];
+    };
+    for (int i = -radius; i <= radius; ++i) sum = sum + value(i);
+    for (int i = 0; i < count; ++i) {
+        out[static_cast<std::ptrdiff_t>(i) * stride] = sum * scale;
+        sum = sum + value(i + radius + 1) - value(i - radius);
+    }
+}
+
+template <typename T>
+Grid<T> blurGrid(const Grid<T>& source, double sigma) {
+    if (sigma < 0.5) return source;
+    Grid<T> a = source;
+    Grid<T> b(source.width(), source.height());
+    const int w = source.width();
+    const int h = source.height();
+    for (int radius : boxRadii(sigma)) {
+        if (radius < 1) continue;
+        for (int y = 0; y < h; ++y) {
+            boxLine(&a.at(0, y), &b.at(0, y), w, 1, radius);
+        }
+        for (int x = 0; x < w; ++x) {
+            boxLine(&b.at(x, 0), &a.at(x, 0), h, w, radius);
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+Image blurred(const Image& source, double sigma) { return blurGrid(source, sigma); }
+Mask blurred(const Mask& source, double sigma) { return blurGrid(source, sigma); }
+
+}  // namespace paint

@@ -1,0 +1,207 @@
+#include "paint_plate/figures.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "paint_plate/blur.h"
+#include "paint_plate/geometry.h"
+#include "paint_plate/horse.h"
+#include "paint_plate/noise.h"
+#include "paint_plate/palette.h"
+#include "paint_plate/random.h"
+#include "paint_plate/rider.h"
+#include "paint_plate/shaping.h"
+#include "paint_plate/sky.h"
+
+namespace paint {
+namespace {
+
+constexpr double kWarmReach = 0.075;     // lantern light falloff radius, fraction of width
+constexpr double kRimWidth = 0.0032;     // moonlit edge width, fraction of width
+constexpr double kFormSoftness = 0.010;  // blur giving the rounded form, fraction of width
+constexpr std::uint32_t kFoldSeed = 919;
+constexpr std::uint32_t kSparkSeed = 2027;
+
+struct Material {
+    Rgb base;
+    float sheen = 0.0F;  // how much the rounded top of the form shows the sheen colour
+    float rim = 1.0F;    // strength of the moonlit edge
+    float warm = 1.0F;   // strength of the lantern's light
+    bool skin = false;   // colour comes from the lantern's falloff ramp
+    bool cloth = false;  // long folds streaming back
+};
+
+struct Lights {
+    Vec2 moon;
+    double moonRadius;
+    Vec2 flame;
+    double width;
+};
+
+Rgb skinColour(double distanceInWidths) {
+    const double t = distanceInWidths / kWarmReach;
+    if (t < 0.6) return mix(palette::kSkinLit, palette::kSkinMid, toFloat(t / 0.6));
+    return mix(palette::kSkinMid, palette::kSkinDark, toFloat(std::min(1.0, (t - 0.6) / 0.8)));
+}
+
+void paintPart(Image& canvas, const Mask& mask, const Material& material, const Lights& lights,
+               const Frame& frame) {
+    const Mask edge = blurred(mask, frame.span(kRimWidth) * 0.6);
+    const Mask form = blurred(mask, frame.span(kFormSoftness));
+    const double rimOffset = frame.span(kRimWidth);
+    const double step = std::max(1.0, frame.span(0.002));
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float cover = mask.at(x, y);
+            if (cover <= 0.0F) continue;
+            const Vec2 p{x + 0.5, y + 0.5};
+            // A rounded form: the blurred mask acts as height, its slope as the normal.
+            const double gx =
+                (form.sample(p.x + step, p.y) - form.sample(p.x - step, p.y)) / (2.0 * step);
+            const double gy =
+                (form.sample(p.x, p.y + step) - form.sample(p.x, p.y - step)) / (2.0 * step);
+            const double k = frame.span(kFormSoftness) * 1.5;
+            const double nx = -gx * k;
+            const double ny = -gy * k;
+            const double nlen = std::sqrt(nx * nx + ny * ny + 1.0);
+
+            const Vec2 toFlame = lights.flame - p;
+            const double flameDistance = length(toFlame) / lights.width;
+            Rgb c = material.skin ? skinColour(flameDistance) : material.base;
+
+            if (material.cloth) {
+                const double fold =
+                    fractalNoise(p.x / lights.width * 7.0 - p.y / lights.width * 3.0,
+                                 p.y / lights.width * 45.0, 3, kFoldSeed);
+                c = c * toFloat(0.65 + 0.7 * fold);
+            }
+
+            // Sheen on surfaces turned up toward the sky.
+            const double up = std::max(0.0, (-ny * 0.8 + 0.35) / nlen);
+            c = mix(c, palette::kSheen, toFloat(material.sheen * up * up));
+
+            // Cool rim on the edges that face the moon and the sky above.
+            const Vec2 toMoon = normalized(lights.moon - p);
+            const Vec2 lightDir = normalized(toMoon * 0.6 + Vec2{0.0, -1.0});
+            const double outside =
+                edge.sample(p.x + lightDir.x * rimOffset, p.y + lightDir.y * rimOffset);
+            const double rim = material.rim * smoothstep(0.6, 0.1, outside);
+            const double nearMoon =
+                std::exp(-std::pow(length(lights.moon - p) / (lights.moonRadius * 3.0), 2.0));
+            const Rgb rimColour = mix(palette::kRim, palette::kRimPeak, toFloat(nearMoon));
+            c = mix(c, rimColour, toFloat(rim * (0.55 + 0.45 * nearMoon)));
+
+            // The lantern: warm, from above, gone within a short reach.
+            const double fall = std::exp(-std::pow(flameDistance / kWarmReach, 2.0));
+            const double dz = 0.8;
+            const Vec2 l = normalized(toFlame);
+            const double facing =
+                std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz)));
+            const Rgb warmLight = material.cloth ? palette::kCloakLit : palette::kSkinLit;
+            c = c +
+                warmLight * toFloat(material.warm * fall * facing * (material.skin ? 0.15 : 0.55));
+
+            canvas.at(x, y) = mix(canvas.at(x, y), clamp255(c), cover);
+        }
+    }
+}
+
+void paintGlass(Image& canvas, const Mask& glass, const Lights& lights) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float cover = glass.at(x, y);
+            if (cover <= 0.0F) continue;
+            const double d = length(Vec2{x + 0.5, y + 0.5} - lights.flame) / lights.width;
+            const Rgb c = mix(palette::kFlame, palette::kGlass, toFloat(smoothstep(0.0, 0.012, d)));
+            canvas.at(x, y) = mix(canvas.at(x, y), c, cover);
+        }
+    }
+}
+
+}  // namespace
+
+Mask paintFigures(Image& canvas, const Frame& frame) {
+    const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(kMoonRadius),
+                        frame.at(ravelmoor::LANTERN_P), static_cast<double>(frame.width())};
+    const HorseMasks horse = shapeHorse(frame);
+    const RiderMasks rider = shapeRider(frame);
+
+    const Material farSide{palette::kCoreShadow, 0.3F, 0.35F, 0.2F};
+    const Material coat{palette::kCoat, 0.55F, 1.0F, 1.0F};
+    const Material hair{palette::kCoat, 0.35F, 0.8F, 0.8F};
+    const Material cloak{palette::kCloakShadow, 0.0F, 0.6F, 1.0F, false, true};
+    const Material clothes{palette::kRiderCoat, 0.4F, 0.9F, 1.0F};
+    const Material skin{palette::kSkinMid, 0.0F, 0.3F, 1.0F, true};
+    const Material metal{palette::kLeather, 0.0F, 0.4F, 0.3F};
+    const Material leather{palette::kLeather, 0.0F, 0.2F, 0.5F};
+
+    paintPart(canvas, horse.farLegs, farSide, lights, frame);
+    paintPart(canvas, horse.body, coat, lights, frame);
+    paintPart(canvas, horse.hair, hair, lights, frame);
+    paintPart(canvas, rider.cloak, cloak, lights, frame);
+    paintPart(canvas, rider.body, clothes, lights, frame);
+    paintPart(canvas, rider.skin, skin, lights, frame);
+    paintPart(canvas, rider.arm, clothes, lights, frame);
+    paintPart(canvas, rider.reins, leather, lights, frame);
+    paintGlass(canvas, rider.glass, lights);
+    paintPart(canvas, rider.lantern, metal, lights, frame);
+
+    Mask all = horse.farLegs;
+    for (const Mask* m : {&horse.body, &horse.hair, &rider.cloak, &rider.body, &rider.skin,
+                          &rider.arm, &rider.lantern, &rider.glass}) {
+        mergeMax(all, *m);
+    }
+    return all;
+}
+
+void paintLanternLight(Image& canvas, const Frame& frame) {
+    const Vec2 flame = frame.at(ravelmoor::LANTERN_P);
+    const double width = frame.width();
+    const double flameHeight = frame.span(0.0125);
+    const double flameWidth = frame.span(0.0048);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const Vec2 p{x + 0.5, y + 0.5};
+            const double d = length(p - flame) / width;
+            const double halo = 0.55 * std::exp(-std::pow(d / 0.018, 2.0)) +
+                                0.22 * std::exp(-std::pow(d / 0.06, 2.0));
+            Rgb c = screen(canvas.at(x, y), palette::kFlame, toFloat(halo));
+            // The flame: a teardrop pointing up, bending left with the draught.
+            const double v = (p.y - flame.y) / flameHeight;  // -1 at the tip, +0.5 at the base
+            const double lean = -0.35 * (v < 0.0 ? v * v : 0.0) * flameHeight;
+            const double u = (p.x - flame.x - lean) / flameWidth;
+            const double profile = v < 0.0 ? (1.0 + v) : std::max(0.0, 1.0 - 2.0 * v);
+            const double inside = profile - std::abs(u);
+            if (v > -1.0 && v < 0.5 && inside > -0.3) {
+                const double core = smoothstep(-0.3, 0.4, inside);
+                c = mix(c,
+                        mix(palette::kFlame, palette::kFlameCore,
+                            toFloat(smoothstep(0.3, 0.8, inside))),
+                        toFloat(core));
+            }
+            canvas.at(x, y) = c;
+        }
+    }
+    // Sparks torn from the lantern stream back on the wind.
+    Random random(kSparkSeed);
+    Mask sparks(canvas.width(), canvas.height());
+    constexpr int kSparks = 26;
+    for (int i = 0; i < kSparks; ++i) {
+        const double t = random.unit();
+        const Vec2 at =
+            flame + Vec2{-frame.span(0.02 + 0.22 * t),
+                         frame.span(0.03 * random.signedUnit() + 0.04 * t * random.signedUnit())};
+        const Vec2 tail = at + Vec2{frame.span(0.004 + 0.006 * random.unit()),
+                                    frame.span(0.001 * random.signedUnit())};
+        const double r = frame.span(0.0008 + 0.0009 * random.unit()) * (1.0 - 0.5 * t);
+        fillTaperedPath(sparks, {{at, r}, {tail, r * 0.3}});
+    }
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float s = sparks.at(x, y);
+            if (s > 0.0F) canvas.at(x, y) = mix(canvas.at(x, y), palette::kFlame, s * 0.9F);
+        }
+    }
+}
+
+}  // namespace paint

@@ -1,0 +1,18 @@
+#pragma once
+
+// Lights the horse and rider (cool moonlight on their upper edges, the lantern's
+// warm light close around it) and lays them over the landscape.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+// Returns the figures' combined coverage, which tells the painter where the
+// picture's detail lives.
+Mask paintFigures(Image& canvas, const Frame& frame);
+
+// The lantern's flame and halo, and the sparks it sheds into the wind.
+void paintLanternLight(Image& canvas, const Frame& frame);
+
+}  // namespace paint

@@ -1,0 +1,217 @@
+#include "paint_plate/horse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "paint_plate/geometry.h"
+#include "paint_plate/random.h"
+#include "scene/plate_anchors.h"
+
+namespace paint {
+namespace {
+
+constexpr int kCurveSamples = 10;  // outline points per landmark span
+constexpr std::uint32_t kManeSeed = 61;
+constexpr std::uint32_t kTailSeed = 67;
+
+struct Landmark {
+    double x;
+    double y;
+};
+
+// Body outline of the horse, clockwise from the dock: back, crest, head, throat,
+// chest, belly and hindquarters. Fractions of the plate.
+constexpr Landmark kTorso[] = {
+    {0.352, 0.436}, {0.372, 0.418}, {0.394, 0.413}, {0.430, 0.420}, {0.468, 0.437}, {0.498, 0.443},
+    {0.528, 0.437}, {0.553, 0.421}, {0.582, 0.398}, {0.612, 0.364}, {0.640, 0.331}, {0.662, 0.306},
+    {0.678, 0.297}, {0.690, 0.300}, {0.699, 0.318}, {0.710, 0.352}, {0.724, 0.398}, {0.737, 0.440},
+    {0.744, 0.458}, {0.739, 0.470}, {0.722, 0.465}, {0.730, 0.481}, {0.716, 0.484}, {0.696, 0.458},
+    {0.680, 0.430}, {0.670, 0.400}, {0.664, 0.378}, {0.655, 0.385}, {0.648, 0.420}, {0.641, 0.470},
+    {0.634, 0.520}, {0.637, 0.565}, {0.634, 0.600}, {0.615, 0.622}, {0.592, 0.630}, {0.565, 0.636},
+    {0.524, 0.637}, {0.482, 0.630}, {0.455, 0.605}, {0.438, 0.590}, {0.405, 0.592}, {0.368, 0.572},
+    {0.345, 0.540}, {0.338, 0.508}, {0.341, 0.470},
+};
+
+struct Joint {
+    double x;
+    double y;
+    double radius;  // half-width, fraction of plate width
+};
+
+// Legs from body to hoof. The hoof points of the two striking legs come from the
+// shared anchors so the camera and the painting agree on them.
+std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joints) {
+    std::vector<PathPoint> path;
+    for (const Joint& j : joints) path.push_back({frame.at(j.x, j.y), frame.span(j.radius)});
+    return smoothOpen(path, 6);
+}
+
+void addHoof(Mask& mask, const Frame& frame, Vec2 fetlock, ravelmoor::PlatePoint ground) {
+    // The hoof sits with its sole on the ground point, toe forward.
+    const Vec2 sole = frame.at(ground);
+    const double size = frame.span(0.0105);
+    const Vec2 heel = sole + Vec2{-size * 0.9, -size * 0.2};
+    const Vec2 toe = sole + Vec2{size * 0.9, 0.0};
+    const Vec2 coronet = lerp(fetlock, sole, 0.62);
+    const Vec2 front = coronet + Vec2{size * 0.75, size * 0.1};
+    const Vec2 back = coronet + Vec2{-size * 0.6, 0.0};
+    fillPolygon(mask, {back, front, toe, heel});
+    fillTaperedPath(mask, {{fetlock, frame.span(0.0085)}, {coronet, frame.span(0.0072)}});
+}
+
+void shapeLegs(HorseMasks& horse, const Frame& frame) {
+    const auto farHindGround = ravelmoor::HOOVES[0];
+    const auto nearForeGround = ravelmoor::HOOVES[1];
+
+    // Far hind, planted: reaches under the belly, hock folded back.
+    fillTaperedPath(horse.farLegs, limb(frame, {{0.420, 0.540, 0.030},
+                                                {0.450, 0.610, 0.018},
+                                                {0.425, 0.668, 0.014},
+                                                {0.394, 0.716, 0.0095},
+                                                {0.408, 0.790, 0.0065},
+                                                {0.424, 0.856, 0.0085}}));
+    addHoof(horse.farLegs, frame, frame.at(0.424, 0.856), farHindGround);
+
+    // Far fore, reaching forward with the knee opening.
+    fillTaperedPath(horse.farLegs, limb(frame, {{0.618, 0.585, 0.020},
+                                                {0.642, 0.640, 0.014},
+                                                {0.663, 0.686, 0.0095},
+                                                {0.690, 0.728, 0.0065},
+                                                {0.713, 0.768, 0.0080},
+                                                {0.727, 0.800, 0.0070}}));
+    fillEllipse(horse.farLegs, frame.at(0.731, 0.812), frame.span(0.0095), frame.span(0.0062), 1.0);
+
+    // Near fore, planted almost upright under the shoulder.
+    fillTaperedPath(horse.body, limb(frame, {{0.612, 0.575, 0.026},
+                                             {0.598, 0.650, 0.017},
+                                             {0.585, 0.710, 0.0125},
+                                             {0.575, 0.760, 0.0105},
+                                             {0.566, 0.810, 0.0070},
+                                             {0.559, 0.856, 0.0088}}));
+    addHoof(horse.body, frame, frame.at(0.559, 0.856), nearForeGround);
+
+    // Near hind, trailing: big thigh, stifle forward, hock back, hoof lifted.
+    fillTaperedPath(horse.body, limb(frame, {{0.390, 0.500, 0.046},
+                                             {0.402, 0.585, 0.034},
+                                             {0.410, 0.627, 0.020},
+                                             {0.366, 0.664, 0.0165},
+                                             {0.317, 0.700, 0.0105},
+                                             {0.290, 0.745, 0.0068},
+                                             {0.262, 0.792, 0.0085},
+                                             {0.249, 0.815, 0.0070}}));
+    // Hamstring: the back of the thigh down to the point of the hock.
+    fillTaperedPath(horse.body, limb(frame, {{0.350, 0.520, 0.026},
+                                             {0.352, 0.585, 0.024},
+                                             {0.336, 0.650, 0.015},
+                                             {0.317, 0.700, 0.0095}}));
+    fillEllipse(horse.body, frame.at(0.241, 0.828), frame.span(0.0095), frame.span(0.006), 2.2);
+}
+
+void shapeHead(HorseMasks& horse, const Frame& frame) {
+    // Ears: pointed cups, pricked forward.
+    fillTaperedPath(
+        horse.body,
+        limb(frame, {{0.679, 0.302, 0.0075}, {0.675, 0.268, 0.0062}, {0.669, 0.236, 0.0010}}));
+    fillTaperedPath(
+        horse.body,
+        limb(frame, {{0.668, 0.304, 0.0068}, {0.661, 0.272, 0.0055}, {0.654, 0.244, 0.0010}}));
+    // Cheek: the rounded jowl behind the flat face.
+    fillEllipse(horse.body, frame.at(0.686, 0.380), frame.span(0.021), frame.span(0.017), 1.1);
+}
+
+// One lock of hair following a guide curve, offset to one side by an amount that
+// widens along its length, with a small wave, thinning to a wisp.
+void addLock(Mask& mask, Random& random, const std::vector<Vec2>& guide, double spread,
+             double radius, double endAt) {
+    const double side = random.signedUnit();
+    const double phase = random.unit() * 6.283;
+    const double waveSize = spread * (0.15 + 0.2 * random.unit());
+    std::vector<PathPoint> path;
+    const auto last = static_cast<double>(guide.size() - 1);
+    const auto count = static_cast<std::size_t>(std::max(2.0, endAt * last));
+    for (std::size_t i = 0; i <= count && i < guide.size(); ++i) {
+        const double t = static_cast<double>(i) / last;
+        const std::size_t prev = i == 0 ? 0 : i - 1;
+        const std::size_t next = std::min(i + 1, guide.size() - 1);
+        const Vec2 normal = perpendicular(normalized(guide[next] - guide[prev]));
+        const double offset = side * spread * t + waveSize * std::sin(phase + t * 9.0) * t;
+        const double u = static_cast<double>(i) / static_cast<double>(count);
+        path.push_back({guide[i] + normal * offset, radius * (1.0 - 0.9 * u)});
+    }
+    fillTaperedPath(mask, path);
+}
+
+std::vector<Vec2> guideCurve(const Frame& frame, std::initializer_list<Landmark> points) {
+    std::vector<Vec2> at;
+    for (const Landmark& l : points) at.push_back(frame.at(l.x, l.y));
+    return smoothOpen(at, 8);
+}
+
+void shapeMane(HorseMasks& horse, const Frame& frame) {
+    Random random(kManeSeed);
+    // Roots along the crest from the poll back to the withers; the wind lays the
+    // hair back over the neck and lifts its ends.
+    const std::vector<Vec2> crest = guideCurve(
+        frame, {{0.674, 0.302}, {0.640, 0.330}, {0.610, 0.364}, {0.580, 0.398}, {0.560, 0.416}});
+    constexpr int kLocks = 70;
+    for (int i = 0; i < kLocks; ++i) {
+        const double t = random.unit();
+        const Vec2 root =
+            crest[static_cast<std::size_t>(t * static_cast<double>(crest.size() - 1))];
+        const double len = 0.05 + 0.045 * random.unit() + 0.02 * t;
+        const double lift = -0.012 - 0.03 * random.unit();
+        const Vec2 r{frame.fx(root.x), frame.fy(root.y)};
+        const std::vector<Vec2> guide = guideCurve(frame, {{r.x, r.y},
+                                                           {r.x - len * 0.35, r.y + lift * 0.2},
+                                                           {r.x - len * 0.7, r.y + lift * 0.8},
+                                                           {r.x - len, r.y + lift * 1.6}});
+        addLock(horse.hair, random, guide, frame.span(0.01), frame.span(0.0055),
+                0.75 + 0.25 * random.unit());
+    }
+    // The forelock blows back between the ears.
+    const std::vector<Vec2> forelock =
+        guideCurve(frame, {{0.684, 0.306}, {0.672, 0.292}, {0.655, 0.288}});
+    for (int i = 0; i < 4; ++i)
+        addLock(horse.hair, random, forelock, frame.span(0.004), frame.span(0.003), 1.0);
+}
+
+void shapeTail(HorseMasks& horse, const Frame& frame) {
+    Random random(kTailSeed);
+    // The dock lifts and the tail flows back nearly level, fanning out at its end.
+    const std::vector<Vec2> guide = guideCurve(frame, {{0.352, 0.440},
+                                                       {0.330, 0.421},
+                                                       {0.300, 0.414},
+                                                       {0.262, 0.428},
+                                                       {0.228, 0.455},
+                                                       {0.200, 0.490}});
+    std::vector<PathPoint> root;
+    for (std::size_t i = 0; i < guide.size() / 5; ++i) {
+        root.push_back({guide[i], frame.span(0.010)});
+    }
+    fillTaperedPath(horse.hair, root);
+    constexpr int kLocks = 90;
+    for (int i = 0; i < kLocks; ++i) {
+        addLock(horse.hair, random, guide, frame.span(0.05), frame.span(0.0085),
+                0.6 + 0.4 * random.unit());
+    }
+}
+
+}  // namespace
+
+HorseMasks shapeHorse(const Frame& frame) {
+    HorseMasks horse{Mask(frame.width(), frame.height()), Mask(frame.width(), frame.height()),
+                     Mask(frame.width(), frame.height())};
+    std::vector<Vec2> outline;
+    for (const Landmark& l : kTorso) outline.push_back(frame.at(l.x, l.y));
+    fillPolygon(horse.body, smoothClosed(outline, kCurveSamples));
+    shapeHead(horse, frame);
+    shapeLegs(horse, frame);
+    shapeMane(horse, frame);
+    shapeTail(horse, frame);
+    return horse;
+}
+
+}  // namespace paint

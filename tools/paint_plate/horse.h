@@ -1,0 +1,19 @@
+#pragma once
+
+// The black horse at full gallop, facing right: body, head and legs as coverage
+// masks built from anatomical landmarks, so the lighting can treat each part.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+struct HorseMasks {
+    Mask farLegs;  // the legs on the far side, half lost in shadow
+    Mask body;     // torso, neck, head, ears and the near legs
+    Mask hair;     // mane and tail, streaming back in the wind
+};
+
+HorseMasks shapeHorse(const Frame& frame);
+
+}  // namespace paint

@@ -1,0 +1,206 @@
+#include "paint_plate/land.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "paint_plate/geometry.h"
+#include "paint_plate/noise.h"
+#include "paint_plate/palette.h"
+#include "paint_plate/random.h"
+#include "paint_plate/shaping.h"
+
+namespace paint {
+namespace {
+
+constexpr std::uint32_t kRidgeSeed = 97;
+constexpr std::uint32_t kGroundSeed = 211;
+constexpr std::uint32_t kFogSeed = 577;
+constexpr std::uint32_t kMistSeed = 1013;
+constexpr std::uint32_t kTreeSeed = 1879;
+constexpr double kHorizon = 0.635;  // fraction of height
+constexpr double kPi = 3.14159265358979323846;
+
+double horizonAt(double fx) { return kHorizon + 0.012 * std::sin(fx * 5.0 + 1.0); }
+
+// Fraction of height of the far ridge's crest; it rises toward the right edge.
+double ridgeAt(double fx) {
+    const double rise = smoothstep(0.5, 1.0, fx);
+    const double rough = fractalNoise(fx * 9.0, 0.5, 4, kRidgeSeed) - 0.5;
+    return kHorizon + 0.01 - 0.13 * rise - 0.035 * rough * (0.4 + rise);
+}
+
+void paintGround(Image& canvas, const Frame& frame) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double fy = frame.fy(y + 0.5);
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double fx = frame.fx(x + 0.5);
+            Rgb c = canvas.at(x, y);
+            const double ridge = ridgeAt(fx);
+            if (fy > ridge) {
+                // The ridge pales toward its foot, where it sinks into the valley fog.
+                const double depth = smoothstep(ridge, kHorizon + 0.01, fy);
+                const Rgb ridgeColour =
+                    mix(palette::kFarRidge, palette::kFogShadow, toFloat(depth * 0.7));
+                c = mix(c, ridgeColour,
+                        toFloat(std::clamp((fy - ridge) * frame.height() + 0.5, 0.0, 1.0)));
+            }
+            const double horizon = horizonAt(fx);
+            if (fy > horizon) {
+                const double near = smoothstep(horizon, 1.0, fy);
+                const double tuft = fractalNoise(fx * 40.0, fy * 90.0, 4, kGroundSeed);
+                Rgb land = mix(palette::kFogShadow, palette::kNearLand,
+                               toFloat(smoothstep(0.0, 0.35, near)));
+                land = land * toFloat(0.8 + 0.4 * tuft);
+                c = mix(c, land,
+                        toFloat(std::clamp((fy - horizon) * frame.height() + 0.5, 0.0, 1.0)));
+            }
+            const double top = roadTop(fx);
+            const double bottom = roadBottom(fx);
+            if (fy > top) {
+                const double across = (fy - top) / (bottom - top);
+                const double grit = fractalNoise(fx * 60.0, fy * 160.0, 3, kGroundSeed + 5);
+                Rgb road = mix(palette::kRoad, palette::kRuts, toFloat(0.35 * grit));
+                // Two wheel ruts, darker and slightly wet, catching no moonlight.
+                for (double rut : {0.3, 0.68}) {
+                    const double r = std::exp(-std::pow((across - rut) / 0.05, 2.0));
+                    road = mix(road, palette::kRuts, toFloat(r * 0.85));
+                }
+                // The far edge of the track lies in the mist, the near edge in shadow.
+                const double distance = 1.0 - smoothstep(0.0, 0.6, fx);
+                road = mix(road, palette::kFogMoonlit, toFloat(distance * 0.5));
+                road = road * toFloat(1.0 - 0.45 * smoothstep(0.6, 1.2, across));
+                const double edge = std::clamp((fy - top) * frame.height() * 0.35, 0.0, 1.0);
+                const double fringe =
+                    0.75 + 0.25 * fractalNoise(fx * 30.0, 3.0, 3, kGroundSeed + 9);
+                c = mix(c, road, toFloat(edge * (across < 1.0 ? fringe : fringe * 0.9)));
+            }
+            canvas.at(x, y) = c;
+        }
+    }
+}
+
+// One tree: a trunk and branches that all bend away from the wind, to the left.
+void growBranch(Mask& mask, Random& random, Vec2 base, double angle, double length, double radius,
+                int depth) {
+    std::vector<PathPoint> path;
+    constexpr int kSegments = 6;
+    Vec2 p = base;
+    double a = angle;
+    path.push_back({p, radius});
+    for (int i = 1; i <= kSegments; ++i) {
+        // The wind pushes every twig toward the left (angle toward pi).
+        const double bend = 0.03 * std::sin(a) * (1.0 + 1.6 * depth) + random.signedUnit() * 0.12;
+        a += bend;
+        p = p + Vec2{std::cos(a), -std::sin(a)} * (length / kSegments);
+        path.push_back({p, radius * (1.0 - 0.75 * i / kSegments)});
+    }
+    fillTaperedPath(mask, smoothOpen(path, 3));
+    if (depth >= 4 || radius < 0.6) return;
+    const int children = 2 + static_cast<int>(random.below(2));
+    for (int c = 0; c < children; ++c) {
+        const double at = 0.35 + 0.6 * random.unit();
+        const auto index = static_cast<std::size_t>(at * kSegments);
+        const Vec2 from = path[index].at;
+        const double side = (c % 2 == 0 ? 1.0 : -1.0);
+        const double childAngle = a + side * (0.45 + 0.4 * random.unit()) + 0.25;
+        growBranch(mask, random, from, childAngle, length * (0.5 + 0.2 * random.unit()),
+                   path[index].radius * 0.75, depth + 1);
+    }
+}
+
+Mask treeMask(const Frame& frame) {
+    Mask trees(frame.width(), frame.height());
+    Random random(kTreeSeed);
+    struct Tree {
+        double fx;
+        double height;  // fraction of plate height
+        double lean;    // radians from vertical, toward the left
+    };
+    constexpr Tree kTrees[] = {{0.035, 0.62, 0.22},
+                               {0.105, 0.46, 0.34},
+                               {0.165, 0.3, 0.42},
+                               {0.875, 0.2, 0.4},
+                               {0.935, 0.3, 0.3}};
+    for (const Tree& tree : kTrees) {
+        const double groundY = horizonAt(tree.fx) + 0.015;
+        const Vec2 base = frame.at(tree.fx, groundY);
+        const double length = tree.height * frame.height() * 0.62;
+        growBranch(trees, random, base, kPi / 2 + tree.lean, length,
+                   frame.span(0.0048) * tree.height / 0.4, 0);
+    }
+    return trees;
+}
+
+void paintTrees(Image& canvas, const Frame& frame) {
+    const Mask trees = treeMask(frame);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float cover = trees.at(x, y);
+            if (cover <= 0.0F) continue;
+            // Trees on the horizon stand in the fog's veil; their tops are clearer.
+            const double fy = frame.fy(y + 0.5);
+            const double veil = 0.6 * smoothstep(kHorizon - 0.12, kHorizon + 0.03, fy);
+            const Rgb tree = mix(palette::kNearLand, palette::kFogShadow, toFloat(veil));
+            canvas.at(x, y) = mix(canvas.at(x, y), tree, cover);
+        }
+    }
+}
+
+void paintFogBanks(Image& canvas, const Frame& frame) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double fy = frame.fy(y + 0.5);
+        // Banks lie low: densest just above the horizon, thinning upward and toward the road.
+        const double band = smoothstep(kHorizon - 0.17, kHorizon - 0.02, fy) *
+                            (1.0 - 0.65 * smoothstep(kHorizon + 0.04, 0.86, fy));
+        if (band <= 0.0) continue;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double fx = frame.fx(x + 0.5);
+            const double u = fx * 3.0;
+            const double v = fy * 22.0;
+            const double warp = fractalNoise(u * 0.5, v * 0.3, 3, kFogSeed + 3) - 0.5;
+            const double n = fractalNoise(u + warp, v + warp * 3.0, 5, kFogSeed);
+            const double density = band * smoothstep(0.3, 0.75, n);
+            // Fog under the moon is lit; toward the edges it falls into shadow.
+            const double lit = std::exp(-std::pow((fx - ravelmoor::MOON_C.x) / 0.35, 2.0));
+            const Rgb fog =
+                mix(mix(palette::kFogShadow, palette::kFogMoonlit, toFloat(0.4 + 0.6 * lit)),
+                    palette::kGroundMist, toFloat(lit * smoothstep(0.5, 0.9, n) * 0.6));
+            canvas.at(x, y) = mix(canvas.at(x, y), fog, toFloat(density * 0.85));
+        }
+    }
+}
+
+}  // namespace
+
+double roadTop(double fx) { return 0.705 + 0.15 * std::pow(std::max(fx, 0.0), 0.8); }
+double roadBottom(double fx) { return 0.735 + 0.5 * fx; }
+
+void paintLand(Image& canvas, const Frame& frame) {
+    paintGround(canvas, frame);
+    paintFogBanks(canvas, frame);
+    paintTrees(canvas, frame);
+}
+
+void paintForegroundMist(Image& canvas, const Frame& frame) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double fy = frame.fy(y + 0.5);
+        const double band = smoothstep(0.68, 0.8, fy);
+        if (band <= 0.0) continue;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double fx = frame.fx(x + 0.5);
+            const double warp = fractalNoise(fx * 2.0, fy * 6.0, 3, kMistSeed + 1) - 0.5;
+            const double n = fractalNoise(fx * 4.0 + warp, fy * 30.0 + warp * 4.0, 5, kMistSeed);
+            // Thin streaks trailing left, kept light over the striking hooves.
+            double density = band * smoothstep(0.5, 0.85, n) * 0.4;
+            for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+                const double dx = (fx - hoof.x) / 0.03;
+                const double dy = (fy - hoof.y) / 0.04;
+                density *= 1.0 - 0.9 * std::exp(-(dx * dx + dy * dy));
+            }
+            canvas.at(x, y) = mix(canvas.at(x, y), palette::kGroundMist, toFloat(density));
+        }
+    }
+}
+
+}  // namespace paint

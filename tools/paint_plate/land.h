@@ -1,0 +1,19 @@
+#pragma once
+
+// Everything behind the rider below the sky: the far ridge, wind-bent trees,
+// the moor, the road and the fog banks lying on them; and the thin mist and
+// dust that drift in front of the horse's legs.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+void paintLand(Image& canvas, const Frame& frame);
+void paintForegroundMist(Image& canvas, const Frame& frame);
+
+// Where the road runs, as fractions of height at a fraction of width.
+double roadTop(double fx);
+double roadBottom(double fx);
+
+}  // namespace paint

@@ -1,0 +1,60 @@
+// Paints the night ride and writes it as a PNG:  paint_plate <out.png> <W>x<H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "paint_plate/frame.h"
+#include "paint_plate/png_writer.h"
+#include "paint_plate/scene.h"
+
+namespace {
+
+constexpr int kMinSide = 16;     // pixels; below this the figures vanish
+constexpr int kMaxSide = 16384;  // pixels; keeps the canvas within memory
+
+struct Size {
+    int width;
+    int height;
+};
+
+std::optional<int> parseSide(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < kMinSide || value > kMaxSide) return std::nullopt;
+    return value;
+}
+
+std::optional<Size> parseSize(std::string_view text) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) return std::nullopt;
+    const auto width = parseSide(text.substr(0, cross));
+    const auto height = parseSide(text.substr(cross + 1));
+    if (!width || !height) return std::nullopt;
+    return Size{*width, *height};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Size> size = argc == 3 ? parseSize(argv[2]) : std::nullopt;
+    if (!size) {
+        std::fprintf(stderr, "usage: paint_plate <out.png> <W>x<H>  (each side %d..%d pixels)\n",
+                     kMinSide, kMaxSide);
+        return 2;
+    }
+    const paint::Frame frame(size->width, size->height);
+    const paint::Scene scene = paint::composeScene(frame);
+    const std::string error = paint::writePngAtomically(scene.colour, argv[1]);
+    if (!error.empty()) {
+        std::fprintf(stderr, "paint_plate: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// Writes the finished painting as an 8-bit RGB PNG with fixed encoder settings,
+// so the same pixels always give the same file bytes.
+
+#include <string>
+
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+// Writes beside the target first and renames over it, so a reader never sees a
+// half-written file. Returns an empty string on success, else what went wrong.
+std::string writePngAtomically(const Image& image, const std::string& path);
+
+}  // namespace paint

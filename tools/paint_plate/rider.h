@@ -1,0 +1,22 @@
+#pragma once
+
+// The rider in an upright seat, cloak flying, the lantern raised high and back.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+struct RiderMasks {
+    Mask cloak;
+    Mask body;     // torso, near leg, the reins arm and the hat
+    Mask skin;     // face and the lantern hand, lit warm
+    Mask arm;      // the raised lantern arm
+    Mask lantern;  // frame, cap and bail
+    Mask glass;    // the lit panes around the flame
+    Mask reins;
+};
+
+RiderMasks shapeRider(const Frame& frame);
+
+}  // namespace paint

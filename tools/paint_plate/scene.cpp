@@ -1,0 +1,49 @@
+#include "paint_plate/scene.h"
+
+#include <cmath>
+
+#include "paint_plate/blur.h"
+#include "paint_plate/figures.h"
+#include "paint_plate/land.h"
+#include "paint_plate/shaping.h"
+#include "paint_plate/sky.h"
+
+namespace paint {
+namespace {
+
+constexpr double kFocusRadius =
+    0.06;  // around the lantern, face and horse's head, fraction of width
+
+// The viewer looks at the lights, the faces and the striking hooves; fine strokes go there.
+Mask detailMap(const Mask& figures, const Frame& frame) {
+    Mask detail = blurred(figures, frame.span(0.01));
+    const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P), frame.at(0.493, 0.166),
+                          frame.at(0.700, 0.380), frame.at(ravelmoor::HOOVES[0]),
+                          frame.at(ravelmoor::HOOVES[1])};
+    for (int y = 0; y < detail.height(); ++y) {
+        for (int x = 0; x < detail.width(); ++x) {
+            double boost = 0.0;
+            for (const Vec2& f : focal) {
+                const double d = length(Vec2{x + 0.5, y + 0.5} - f) / frame.span(kFocusRadius);
+                boost = std::max(boost, std::exp(-d * d));
+            }
+            float& cell = detail.at(x, y);
+            cell = std::min(1.0F, std::max(cell, toFloat(boost)));
+        }
+    }
+    return detail;
+}
+
+}  // namespace
+
+Scene composeScene(const Frame& frame) {
+    Image colour(frame.width(), frame.height());
+    paintSky(colour, frame);
+    paintLand(colour, frame);
+    const Mask figures = paintFigures(colour, frame);
+    paintForegroundMist(colour, frame);
+    paintLanternLight(colour, frame);
+    return {std::move(colour), detailMap(figures, frame)};
+}
+
+}  // namespace paint
