@@ -1,0 +1,117 @@
+#include "layers/fog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "gfx/blit.h"
+#include "gfx/random.h"
+#include "gfx/scale.h"
+#include "layers/soft_disc.h"
+
+namespace ravelmoor {
+
+namespace {
+
+// Blob centres lie between these fractions of the band's height.
+constexpr double BLOB_TOP = 0.3;
+constexpr double BLOB_BOTTOM = 0.98;
+// The feather reaches full alpha this far down the band, as a fraction of its height.
+constexpr double FEATHER_DEPTH = 0.8;
+constexpr gfx::Rgb FEATHER_WHITE{255, 255, 255};
+
+// One band of the table below: sizes as fractions of the screen height h,
+// speeds as fractions of the screen width w per second.
+struct BandSpec {
+    double height;  // band_h = int(h · height)
+    int density;    // blobs
+    std::uint32_t seed;
+    double rmin;   // of h
+    double rmax;   // of h
+    double alpha;  // peak alpha of the blobs' discs
+    double top;    // top = int(h · top)
+    double speed;  // of w, pixels per second; negative drifts rightward
+};
+
+constexpr BandSpec MOON_MIST{0.34, 34, 7, 0.02, 0.06, 16, 0.01, 0.02};
+constexpr BandSpec SHEAR{0.22, 20, 23, 0.015, 0.045, 10, 0.3, -0.008};
+constexpr BandSpec MID{0.4, 52, 41, 0.03, 0.085, 26, 0.44, 0.034};
+constexpr BandSpec ROAD{0.44, 60, 67, 0.04, 0.11, 32, 0.58, 0.052};
+constexpr BandSpec FRONT{0.3, 66, 91, 0.035, 0.095, 30, 0.74, 0.075};
+
+FogBank make_bank(const BandSpec& band, int w, int h) {
+    const int band_h = static_cast<int>(h * band.height);
+    gfx::Surface layer = build_fog(w, band_h, band.density, band.seed, h * band.rmin, h * band.rmax,
+                                   band.alpha, FOG_TINT);
+    return FogBank(std::move(layer), w, static_cast<int>(h * band.top), w * band.speed);
+}
+
+}  // namespace
+
+gfx::Surface build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
+                       double alpha, gfx::Rgb tint) {
+    gfx::Surface band = gfx::Surface::create(w, band_h, gfx::PixelFormat::Alpha);
+    gfx::Random rng(seed);
+    for (int blob = 0; blob < density; ++blob) {
+        const int r = static_cast<int>(rng.uniform(rmin, rmax));
+        const gfx::Surface sprite = soft_disc(r, tint, alpha);
+        const double x = rng.uniform(-r, w);
+        const double y = rng.uniform(band_h * BLOB_TOP, band_h * BLOB_BOTTOM);
+        // A copy a band's width to either side carries a blob that hangs over one
+        // side edge on at the other, so the band wraps with period w.
+        for (const double xx : {x - w, x, x + w}) {
+            gfx::blit(sprite.view(), band.view(), xx - r, y - r);
+        }
+    }
+    feather_top_edge(band.view());
+    return band;
+}
+
+void feather_top_edge(const gfx::SurfaceView& band) {
+    const int band_h = band.height();
+    if (band_h == 0 || band.width() == 0) return;
+    gfx::Surface column = gfx::Surface::create(1, band_h, gfx::PixelFormat::Alpha);
+    for (int yy = 0; yy < band_h; ++yy) {
+        const double ramp = std::min(1.0, yy / (band_h * FEATHER_DEPTH));
+        const auto alpha = static_cast<std::uint8_t>(static_cast<int>(255 * ramp));
+        column.set_pixel(0, yy, gfx::with_alpha(FEATHER_WHITE, alpha));
+    }
+    // White colour channels multiply the colours by 255/255: only the alpha changes.
+    const gfx::Surface mask =
+        gfx::scale(column.view(), band.width(), band_h, gfx::ScaleFilter::Nearest);
+    gfx::blit_multiply(mask.view(), band, 0, 0);
+}
+
+FogBank::FogBank(gfx::Surface layer, int w, int top, double speed)
+    : layer_(std::move(layer)), w_(w), top_(top), speed_(speed) {}
+
+void FogBank::step(const gfx::SurfaceView& screen, double dt, double mult) {
+    // A band of no width has no wrap period and nothing to draw.
+    if (w_ <= 0) return;
+    const double period = w_;
+    off_ = std::fmod(off_ + dt * speed_ * mult, period);
+    if (off_ < 0) off_ += period;
+    // A remainder a hair below 0 rounds to exactly w when w is added; that is 0 again.
+    if (off_ >= period) off_ = 0.0;
+    const int o = static_cast<int>(off_);
+    gfx::blit(layer_.view(), screen, -o, top_);
+    gfx::blit(layer_.view(), screen, -o + w_, top_);
+}
+
+Fog::Fog(int w, int h) {
+    back_.push_back(make_bank(MOON_MIST, w, h));
+    back_.push_back(make_bank(SHEAR, w, h));
+    front_.push_back(make_bank(MID, w, h));
+    front_.push_back(make_bank(ROAD, w, h));
+    front_.push_back(make_bank(FRONT, w, h));
+}
+
+void Fog::step_back(const gfx::SurfaceView& screen, double dt, double mult) {
+    for (FogBank& bank : back_) bank.step(screen, dt, mult);
+}
+
+void Fog::step_front(const gfx::SurfaceView& screen, double dt, double mult) {
+    for (FogBank& bank : front_) bank.step(screen, dt, mult);
+}
+
+}  // namespace ravelmoor

@@ -1,0 +1,68 @@
+#pragma once
+
+// Five horizontal bands of fog streaming sideways across the screen, each at
+// its own height and speed. A band is a screen-wide strip pre-rendered from
+// soft glow discs, its top edge feathered out and its right edge running on
+// seamlessly into its left; each frame it only scrolls and is drawn twice,
+// side by side. The fog lives in screen space and ignores the camera.
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/color.h"
+#include "gfx/surface.h"
+
+namespace ravelmoor {
+
+inline constexpr gfx::Rgb FOG_TINT{182, 192, 208};
+
+// Renders one band, w × band_h, from `density` blobs laid out by a generator
+// seeded with `seed`; blob radii lie between rmin and rmax pixels.
+gfx::Surface build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
+                       double alpha, gfx::Rgb tint);
+
+// Scales each row's alpha of `band` by int(255·min(1, yy / (0.8·height))) / 255:
+// the top row becomes transparent, the bottom fifth keeps its alpha.
+void feather_top_edge(const gfx::SurfaceView& band);
+
+// One scrolling band.
+class FogBank {
+  public:
+    // `speed` in pixels per second; positive moves the fog leftward.
+    FogBank(gfx::Surface layer, int w, int top, double speed);
+
+    // Advances the scroll offset by dt·speed·mult and draws the band.
+    void step(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
+
+    const gfx::Surface& layer() const { return layer_; }
+    int top() const { return top_; }
+    double speed() const { return speed_; }
+    // The scroll offset in pixels, in [0, w).
+    double off() const { return off_; }
+
+  private:
+    gfx::Surface layer_;
+    int w_;
+    int top_;
+    double speed_;
+    double off_ = 0.0;
+};
+
+// The five bands in two groups: `back` (moon mist, shear) and `front` (mid,
+// road, front), each drawn in list order.
+class Fog {
+  public:
+    Fog(int w, int h);
+
+    void step_back(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
+    void step_front(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
+
+    const std::vector<FogBank>& back() const { return back_; }
+    const std::vector<FogBank>& front() const { return front_; }
+
+  private:
+    std::vector<FogBank> back_;
+    std::vector<FogBank> front_;
+};
+
+}  // namespace ravelmoor

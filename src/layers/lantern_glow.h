@@ -1,0 +1,37 @@
+#pragma once
+
+// The lantern burning: a wide soft orange halo breathing slowly around it and
+// a smaller, brighter flame core flickering on three sines, both centred on
+// the lantern's screen position each frame (they ride the camera, at a fixed
+// size). `step` returns the flicker, which drives the sparks' emission.
+
+#include "gfx/surface.h"
+#include "scene/gallop_plate.h"
+
+namespace ravelmoor {
+
+// The flame's flicker at frame time t: mean 0.8, within about 0.602 to 0.999.
+double lantern_flicker(double t);
+// The halo's slow breath at frame time t: 0.56 to 1.0, period 6.1 s.
+double lantern_breathe(double t);
+
+class LanternGlow {
+  public:
+    LanternGlow(int w, int h);
+
+    // Draws the glow and returns this frame's flicker, unclamped.
+    double step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate);
+
+    // Surface alphas of the two sprites at frame time t.
+    static int halo_alpha(double t);
+    static int core_alpha(double t);
+
+    const gfx::Surface& halo() const { return halo_; }
+    const gfx::Surface& core() const { return core_; }
+
+  private:
+    gfx::Surface halo_;
+    gfx::Surface core_;
+};
+
+}  // namespace ravelmoor

@@ -1,0 +1,66 @@
+#pragma once
+
+// Sparks thrown back from the lantern into the wind of the gallop: born in a
+// small flattened disc around the lantern's screen position, they fly left
+// and up, each a short streak along its velocity with a brighter head,
+// fading as it ages. The emission rate follows the flame's flicker. Born
+// where the camera puts the lantern, a spark then moves in screen space.
+
+#include <vector>
+
+#include "gfx/color.h"
+#include "gfx/draw.h"
+#include "gfx/random.h"
+#include "gfx/surface.h"
+#include "layers/emission.h"
+#include "layers/overlay.h"
+#include "scene/gallop_plate.h"
+
+namespace ravelmoor {
+
+inline constexpr std::size_t MAX_SPARKS = 130;
+
+struct Spark {
+    double x;  // head on screen, pixels
+    double y;
+    double vx;    // pixels per second, always negative
+    double vy;    // pixels per second, always negative
+    double age;   // seconds since birth
+    double life;  // seconds, 0.6 to 1.7
+    double s;     // size in pixels
+    gfx::Rgb c;
+};
+
+// The streak's alpha at life fraction k.
+int spark_alpha(double k);
+// The head's alpha for a streak alpha A: brighter by 40, held at 255.
+int spark_head_alpha(int streak_alpha);
+// The streak's width and the head's radius, in pixels.
+int spark_width(double s);
+// Where the velocity alone would have put the head 0.03 s earlier.
+gfx::Point spark_tail(const Spark& spark);
+
+class Sparks {
+  public:
+    Sparks(int w, int h);
+
+    // flick: the flicker the lantern glow returned this frame.
+    void step(const gfx::SurfaceView& screen, double dt, double t, const GallopPlate& plate,
+              double flick);
+
+    const std::vector<Spark>& parts() const { return parts_; }
+    double acc() const { return acc_.acc(); }
+
+  private:
+    Spark _born(ScreenPoint origin);
+
+    int w_;
+    int h_;
+    double u_;
+    gfx::Random rng_;
+    std::vector<Spark> parts_;
+    EmissionAccumulator acc_;
+    Overlay overlay_;
+};
+
+}  // namespace ravelmoor
