@@ -154,7 +154,7 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
     return all;
 }
 
-void paintLanternLight(Image& canvas, const Frame& frame) {
+void paintLanternLight(Image& canvas, const Frame& frame, bool withHalo) {
     const Vec2 flame = frame.at(ravelmoor::LANTERN_P);
     const double width = frame.width();
     const double flameHeight = frame.span(0.0125);
@@ -163,8 +163,9 @@ void paintLanternLight(Image& canvas, const Frame& frame) {
         for (int x = 0; x < canvas.width(); ++x) {
             const Vec2 p{x + 0.5, y + 0.5};
             const double d = length(p - flame) / width;
-            const double halo = 0.55 * std::exp(-std::pow(d / 0.018, 2.0)) +
-                                0.22 * std::exp(-std::pow(d / 0.06, 2.0));
+            const double halo = !withHalo ? 0.0
+                                          : 0.55 * std::exp(-std::pow(d / 0.018, 2.0)) +
+                                                0.22 * std::exp(-std::pow(d / 0.06, 2.0));
             Rgb c = screen(canvas.at(x, y), palette::kFlame, toFloat(halo));
             // The flame: a teardrop pointing up, bending left with the draught.
             const double v = (p.y - flame.y) / flameHeight;  // -1 at the tip, +0.5 at the base

@@ -12,7 +12,8 @@ namespace paint {
 // picture's detail lives.
 Mask paintFigures(Image& canvas, const Frame& frame);
 
-// The lantern's flame and halo, and the sparks it sheds into the wind.
-void paintLanternLight(Image& canvas, const Frame& frame);
+// The lantern's flame and the sparks it sheds into the wind, with or without the
+// soft halo (the painter lays the flame again, crisp, over the finished strokes).
+void paintLanternLight(Image& canvas, const Frame& frame, bool withHalo);
 
 }  // namespace paint

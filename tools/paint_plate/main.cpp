@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "paint_plate/finish.h"
 #include "paint_plate/frame.h"
+#include "paint_plate/painterly.h"
 #include "paint_plate/png_writer.h"
 #include "paint_plate/scene.h"
 
@@ -51,7 +53,9 @@ int main(int argc, char** argv) {
     }
     const paint::Frame frame(size->width, size->height);
     const paint::Scene scene = paint::composeScene(frame);
-    const std::string error = paint::writePngAtomically(scene.colour, argv[1]);
+    const paint::Painting painting = paint::paintWithStrokes(scene, frame);
+    const paint::Image finished = paint::finishPainting(painting, frame);
+    const std::string error = paint::writePngAtomically(finished, argv[1]);
     if (!error.empty()) {
         std::fprintf(stderr, "paint_plate: %s\n", error.c_str());
         return 1;

@@ -42,7 +42,7 @@ Scene composeScene(const Frame& frame) {
     paintLand(colour, frame);
     const Mask figures = paintFigures(colour, frame);
     paintForegroundMist(colour, frame);
-    paintLanternLight(colour, frame);
+    paintLanternLight(colour, frame, true);
     return {std::move(colour), detailMap(figures, frame)};
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+// The last pass over the painting: the paint's relief lit from the upper left,
+// the canvas weave showing through the thin darks, a warm glaze and darkened
+// corners, and the final crisp touches of flame and sparks.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/painterly.h"
+
+namespace paint {
+
+Image finishPainting(const Painting& painting, const Frame& frame);
+
+}  // namespace paint

@@ -1,0 +1,77 @@
+#include "paint_plate/flow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "paint_plate/blur.h"
+#include "paint_plate/noise.h"
+#include "paint_plate/shaping.h"
+#include "paint_plate/sky.h"
+
+namespace paint {
+namespace {
+
+constexpr std::uint32_t kWobbleSeed = 4242;
+constexpr double kRingReach = 2.6;  // moon radii within which strokes circle the moon
+constexpr float kStrongEdge =
+    90.0F;  // squared luminance slope per pixel that fully overrides habit
+
+}  // namespace
+
+FlowField::FlowField(const Image& reference, const Frame& frame, double smoothing)
+    : frame_(frame), tensor_(reference.width(), reference.height()), strongEdge_(kStrongEdge) {
+    const int w = reference.width();
+    const int h = reference.height();
+    const auto lum = [&](int x, int y) { return luminance(reference.clamped(x, y)); };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float gx = (lum(x + 1, y - 1) + 2.0F * lum(x + 1, y) + lum(x + 1, y + 1)) -
+                             (lum(x - 1, y - 1) + 2.0F * lum(x - 1, y) + lum(x - 1, y + 1));
+            const float gy = (lum(x - 1, y + 1) + 2.0F * lum(x, y + 1) + lum(x + 1, y + 1)) -
+                             (lum(x - 1, y - 1) + 2.0F * lum(x, y - 1) + lum(x + 1, y - 1));
+            tensor_.at(x, y) = {gx * gx / 16.0F, gx * gy / 16.0F, gy * gy / 16.0F};
+        }
+    }
+    tensor_ = blurred(tensor_, smoothing);
+}
+
+Vec2 FlowField::habit(Vec2 p) const {
+    const Vec2 moon = frame_.at(ravelmoor::MOON_C);
+    const double moonRadius = frame_.span(kMoonRadius);
+    const Vec2 fromMoon = p - moon;
+    const double d = length(fromMoon) / moonRadius;
+    // Level streaks with a slow wobble, rising a little to the left as the clouds do.
+    const double wobble =
+        (fractalNoise(p.x / frame_.width() * 4.0, p.y / frame_.width() * 8.0, 3, kWobbleSeed) -
+         0.5) *
+        0.7;
+    const Vec2 streak{std::cos(wobble - 0.08), std::sin(wobble - 0.08)};
+    const Vec2 ring = normalized(perpendicular(fromMoon));
+    const double ringWeight = 1.0 - smoothstep(1.0, kRingReach, d);
+    Vec2 aligned = ring;
+    if (dot(aligned, streak) < 0.0) aligned = aligned * -1.0;
+    return normalized(lerp(streak, aligned, ringWeight));
+}
+
+Vec2 FlowField::at(Vec2 p) const {
+    const Rgb t = tensor_.sample(p.x, p.y);
+    // Eigen-decomposition of the 2x2 tensor: the contour runs across the main slope.
+    const double a = t.r;
+    const double b = t.g;
+    const double c = t.b;
+    const double spread = std::sqrt((a - c) * (a - c) + 4.0 * b * b);
+    const double major = 0.5 * (a + c + spread);
+    const double minor = 0.5 * (a + c - spread);
+    const Vec2 slope = spread > 1e-9 ? normalized(Vec2{b, major - a}) : Vec2{1.0, 0.0};
+    const Vec2 contour = (std::abs(b) < 1e-12 && a < c) ? Vec2{1.0, 0.0}
+                         : (std::abs(b) < 1e-12)        ? Vec2{0.0, 1.0}
+                                                        : perpendicular(slope);
+    const double coherence = (major - minor) / std::max(1e-6, major + minor);
+    const double weight = coherence * smoothstep(0.0, strongEdge_, major);
+    Vec2 h = habit(p);
+    Vec2 along = contour;
+    if (dot(along, h) < 0.0) along = along * -1.0;
+    return normalized(lerp(h, along, weight));
+}
+
+}  // namespace paint
