@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gfx/blend_kernels.h"
 #include "gfx/pixel_ops.h"
 
 namespace gfx {
@@ -32,8 +33,9 @@ void for_each_row(const SurfaceView& source, const SurfaceView& destination, int
     }
 }
 
-template <bool DESTINATION_HAS_ALPHA>
-void blend_rows(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
+// Onto a destination with its own alpha: only used while layers are built, so
+// the scalar reference serves.
+void blend_onto_alpha(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
     const std::uint8_t surface_alpha = source.alpha();
     const bool source_has_alpha = source.has_alpha();
     for_each_row(source, destination, x, y,
@@ -42,11 +44,7 @@ void blend_rows(const SurfaceView& source, const SurfaceView& destination, int x
                          const std::uint8_t pixel_alpha =
                              source_has_alpha ? unpack(from[i]).a : std::uint8_t{255};
                          const std::uint8_t alpha = effective_alpha(pixel_alpha, surface_alpha);
-                         if constexpr (DESTINATION_HAS_ALPHA) {
-                             to[i] = blend_over_alpha(from[i], to[i], alpha);
-                         } else {
-                             to[i] = blend_over_opaque(from[i], to[i], alpha);
-                         }
+                         to[i] = blend_over_alpha(from[i], to[i], alpha);
                      }
                  });
 }
@@ -69,19 +67,34 @@ void blit(const SurfaceView& source, const SurfaceView& destination, int x, int 
         return;
     }
     if (destination.has_alpha()) {
-        blend_rows<true>(source, destination, x, y);
+        blend_onto_alpha(source, destination, x, y);
+    } else if (source.has_alpha()) {
+        const kernels::BlendAlphaRow kernel = kernels::best_blend_alpha_row();
+        const std::uint8_t surface_alpha = source.alpha();
+        for_each_row(source, destination, x, y,
+                     [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+                         kernel(from, to, count, surface_alpha);
+                     });
     } else {
-        blend_rows<false>(source, destination, x, y);
+        const kernels::BlendConstantRow kernel = kernels::best_blend_constant_row();
+        const std::uint8_t alpha = source.alpha();
+        for_each_row(source, destination, x, y,
+                     [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+                         kernel(from, to, count, alpha);
+                     });
     }
 }
 
 void blit_multiply(const SurfaceView& source, const SurfaceView& destination, int x, int y) {
     const bool source_has_alpha = source.has_alpha();
+    // An opaque destination keeps its alpha byte at 255 whatever the source's
+    // alpha: it is never coverage there, and later copies pass it on verbatim.
+    const std::uint32_t keep_opaque = destination.has_alpha() ? 0u : 0xFF000000u;
     for_each_row(
         source, destination, x, y, [&](const std::uint32_t* from, std::uint32_t* to, int count) {
             for (int i = 0; i < count; ++i) {
                 const std::uint32_t src = source_has_alpha ? from[i] : (from[i] | 0xFF000000u);
-                to[i] = multiply_pixel(src, to[i]);
+                to[i] = multiply_pixel(src, to[i]) | keep_opaque;
             }
         });
 }

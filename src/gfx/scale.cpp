@@ -5,17 +5,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/pixel_ops.h"
+#include "gfx/scale_kernels.h"
 
 namespace gfx {
 
 namespace {
 
-// Distributes WEIGHT_ONE over raw real weights so that they sum exactly to it.
-std::vector<std::int32_t> normalised(const std::vector<double>& raw) {
+// Distributes SCALE_WEIGHT_ONE over real weights so that they sum exactly to it.
+void normalise(const std::vector<double>& raw, std::vector<std::int32_t>& weights) {
     double total = 0;
     for (double value : raw) total += value;
-    std::vector<std::int32_t> weights(raw.size());
+    weights.resize(raw.size());
     std::int32_t sum = 0;
     std::size_t largest = 0;
     for (std::size_t k = 0; k < raw.size(); ++k) {
@@ -24,50 +24,59 @@ std::vector<std::int32_t> normalised(const std::vector<double>& raw) {
         if (raw[k] > raw[largest]) largest = k;
     }
     weights[largest] += SCALE_WEIGHT_ONE - sum;
-    return weights;
 }
 
-ScaleTaps shrink_taps(int source_length, int output_length, int i) {
+int shrink_taps(int source_length, int output_length, int i, std::vector<double>& raw,
+                std::vector<std::int32_t>& weights) {
     // Interval ends in units of 1 / output_length source pixels, kept integral.
     const long begin = long{i} * source_length;
     const long end = long{i + 1} * source_length;
     const int first = static_cast<int>(begin / output_length);
     const int last = static_cast<int>((end - 1) / output_length);
-    std::vector<double> raw;
+    raw.clear();
     for (int k = first; k <= last; ++k) {
         const long pixel_begin = long{k} * output_length;
         const long pixel_end = pixel_begin + output_length;
         raw.push_back(static_cast<double>(std::min(end, pixel_end) - std::max(begin, pixel_begin)));
     }
-    return {first, normalised(raw)};
+    normalise(raw, weights);
+    return first;
 }
 
-ScaleTaps grow_taps(int source_length, int output_length, int i) {
+int grow_taps(int source_length, int output_length, int i, std::vector<std::int32_t>& weights) {
+    if (source_length == 1) {
+        weights.assign(1, SCALE_WEIGHT_ONE);
+        return 0;
+    }
     double position = (i + 0.5) * source_length / output_length - 0.5;
     position = std::clamp(position, 0.0, static_cast<double>(source_length - 1));
-    const int first = std::min(static_cast<int>(position), std::max(0, source_length - 2));
+    const int first = std::min(static_cast<int>(position), source_length - 2);
     const double fraction = position - first;
-    if (source_length == 1) return {0, {SCALE_WEIGHT_ONE}};
     const auto upper = static_cast<std::int32_t>(std::lround(fraction * SCALE_WEIGHT_ONE));
-    return {first, {SCALE_WEIGHT_ONE - upper, upper}};
+    weights.assign({SCALE_WEIGHT_ONE - upper, upper});
+    return first;
 }
 
-std::uint32_t weighted_pixel(const std::uint32_t* pixels, std::ptrdiff_t stride,
-                             const ScaleTaps& taps) {
-    std::uint32_t sums[4] = {0, 0, 0, 0};
-    for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-        const std::uint32_t word = pixels[(taps.first + static_cast<std::ptrdiff_t>(k)) * stride];
-        const auto weight = static_cast<std::uint32_t>(taps.weights[k]);
-        for (int channel = 0; channel < 4; ++channel) {
-            sums[channel] += ((word >> (8 * channel)) & 0xFFu) * weight;
-        }
+// Output pixel i's taps along an axis: returns the first source index and
+// leaves the weights in `weights`.
+int axis_taps(int source_length, int output_length, int i, std::vector<double>& raw,
+              std::vector<std::int32_t>& weights) {
+    if (output_length < source_length) {
+        return shrink_taps(source_length, output_length, i, raw, weights);
     }
-    std::uint32_t result = 0;
-    for (int channel = 0; channel < 4; ++channel) {
-        const std::uint32_t value = (sums[channel] + SCALE_WEIGHT_ONE / 2) >> SCALE_WEIGHT_BITS;
-        result |= std::min(value, 255u) << (8 * channel);
+    if (output_length > source_length) return grow_taps(source_length, output_length, i, weights);
+    weights.assign(1, SCALE_WEIGHT_ONE);
+    return i;
+}
+
+int most_taps(int source_length, int output_length, std::vector<double>& raw,
+              std::vector<std::int32_t>& weights) {
+    std::size_t most = 0;
+    for (int i = 0; i < output_length; ++i) {
+        axis_taps(source_length, output_length, i, raw, weights);
+        most = std::max(most, weights.size());
     }
-    return result;
+    return static_cast<int>(most);
 }
 
 void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
@@ -84,37 +93,13 @@ void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
     }
 }
 
-void scale_smooth(const SurfaceView& source, const SurfaceView& destination) {
-    const int dw = destination.width();
-    const int dh = destination.height();
-    const std::vector<ScaleTaps> column_taps = smooth_taps(source.width(), dw);
-    const std::vector<ScaleTaps> row_taps = smooth_taps(source.height(), dh);
-    Surface across = Surface::create(dw, source.height(), source.format());
-    for (int y = 0; y < source.height(); ++y) {
-        const std::uint32_t* from = source.row(y);
-        std::uint32_t* to = across.row(y);
-        for (int x = 0; x < dw; ++x) to[x] = weighted_pixel(from, 1, column_taps[x]);
-    }
-    for (int y = 0; y < dh; ++y) {
-        std::uint32_t* to = destination.row(y);
-        for (int x = 0; x < dw; ++x) {
-            to[x] = weighted_pixel(across.row(0) + x, across.pitch(), row_taps[y]);
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<ScaleTaps> smooth_taps(int source_length, int output_length) {
     std::vector<ScaleTaps> taps(static_cast<std::size_t>(std::max(0, output_length)));
+    std::vector<double> raw;
     for (int i = 0; i < output_length; ++i) {
-        if (output_length < source_length) {
-            taps[i] = shrink_taps(source_length, output_length, i);
-        } else if (output_length > source_length) {
-            taps[i] = grow_taps(source_length, output_length, i);
-        } else {
-            taps[i] = {i, {SCALE_WEIGHT_ONE}};
-        }
+        taps[i].first = axis_taps(source_length, output_length, i, raw, taps[i].weights);
     }
     return taps;
 }
@@ -128,12 +113,106 @@ Surface scale(const SurfaceView& source, int width, int height, ScaleFilter filt
 
 void scale_into(const SurfaceView& source, const SurfaceView& destination, ScaleFilter filter) {
     assert(source.format() == destination.format());
-    if (destination.width() == 0 || destination.height() == 0) return;
-    if (source.width() == 0 || source.height() == 0) return;
     if (filter == ScaleFilter::Nearest) {
+        if (destination.width() == 0 || destination.height() == 0) return;
+        if (source.width() == 0 || source.height() == 0) return;
         scale_nearest(source, destination);
     } else {
-        scale_smooth(source, destination);
+        Scaler scaler;
+        scaler.scale(source, destination);
+    }
+}
+
+void Scaler::plan(int source_width, int source_height, int width, int height) {
+    if (source_width == source_width_ && source_height == source_height_ && width == width_ &&
+        height == height_) {
+        return;
+    }
+    source_width_ = source_width;
+    source_height_ = source_height;
+    width_ = width;
+    height_ = height;
+
+    // Rows: padded to an even count because the vector kernels take taps in pairs.
+    const int row_most = most_taps(source_height, height, raw_weights_, tap_weights_);
+    row_taps_ = (row_most + 1) / 2 * 2;
+    row_first_.assign(static_cast<std::size_t>(height), 0);
+    row_weights_.assign(static_cast<std::size_t>(height) * row_taps_, 0);
+    row_pointers_.assign(static_cast<std::size_t>(row_taps_), nullptr);
+    for (int y = 0; y < height; ++y) {
+        row_first_[y] = axis_taps(source_height, height, y, raw_weights_, tap_weights_);
+        for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
+            row_weights_[y * static_cast<std::size_t>(row_taps_) + k] =
+                static_cast<std::int16_t>(tap_weights_[k]);
+        }
+    }
+
+    // Columns: padded to whole groups of four taps.
+    const int column_most = most_taps(source_width, width, raw_weights_, tap_weights_);
+    column_groups_ = (column_most + kernels::COLUMN_GROUP_TAPS - 1) / kernels::COLUMN_GROUP_TAPS;
+    const int per_pixel = column_groups_ * kernels::COLUMN_GROUP_TAPS;
+    column_first_.assign(static_cast<std::size_t>(width), 0);
+    column_weights_.assign(static_cast<std::size_t>(width) * per_pixel, 0);
+    column_paired_.assign(static_cast<std::size_t>((width + 1) / 2) * column_groups_ *
+                              kernels::PAIRED_VALUES_PER_GROUP,
+                          0);
+    int readable = source_width;
+    for (int i = 0; i < width; ++i) {
+        column_first_[i] = axis_taps(source_width, width, i, raw_weights_, tap_weights_);
+        readable = std::max(readable, column_first_[i] + per_pixel);
+        std::int16_t* weights = column_weights_.data() + static_cast<std::size_t>(i) * per_pixel;
+        for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
+            weights[k] = static_cast<std::int16_t>(tap_weights_[k]);
+        }
+        for (int g = 0; g < column_groups_; ++g) {
+            std::int16_t* group = column_paired_.data() +
+                                  (static_cast<std::size_t>(i / 2) * column_groups_ + g) *
+                                      kernels::PAIRED_VALUES_PER_GROUP +
+                                  (i % 2) * 8;
+            for (int half = 0; half < 2; ++half) {
+                const std::int16_t* pair = weights + g * kernels::COLUMN_GROUP_TAPS + 2 * half;
+                for (int lane = 0; lane < 4; ++lane) {
+                    group[half * 16 + 2 * lane] = pair[0];
+                    group[half * 16 + 2 * lane + 1] = pair[1];
+                }
+            }
+        }
+    }
+    scratch_.assign(static_cast<std::size_t>(readable), 0);
+}
+
+void Scaler::scale(const SurfaceView& source, const SurfaceView& destination) {
+    assert(source.format() == destination.format());
+    const int source_width = source.width();
+    const int source_height = source.height();
+    const int width = destination.width();
+    const int height = destination.height();
+    if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return;
+    plan(source_width, source_height, width, height);
+
+    const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
+    const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
+    const kernels::ColumnTaps column_taps{column_groups_, column_first_.data(),
+                                          column_weights_.data(), column_paired_.data()};
+    const bool rows_copied = source_height == height;
+    const bool columns_copied = source_width == width;
+    const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = destination.row(y);
+        // With an unchanged width the vertical pass writes the output directly.
+        std::uint32_t* filtered = columns_copied ? out : scratch_.data();
+        if (rows_copied) {
+            std::memcpy(filtered, source.row(y), row_bytes);
+        } else {
+            const int first = row_first_[y];
+            for (int k = 0; k < row_taps_; ++k) {
+                row_pointers_[k] = source.row(std::min(first + k, source_height - 1));
+            }
+            scale_rows(row_pointers_.data(),
+                       row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, row_taps_,
+                       filtered, source_width);
+        }
+        if (!columns_copied) scale_columns(scratch_.data(), column_taps, out, width);
     }
 }
 

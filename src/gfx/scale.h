@@ -5,17 +5,27 @@
 //
 //   ScaleFilter::Nearest  output pixel i takes source pixel floor(i * S / D)
 //                         on each axis (S source length, D output length).
-//   ScaleFilter::Smooth   each axis on its own, horizontal pass first:
+//   ScaleFilter::Smooth   each axis on its own, in two passes: the vertical
+//                         pass first (source rows to output rows, at the
+//                         source's width), then the horizontal pass.
 //     shrinking axis  area average: output pixel i covers the source interval
 //                     [i * S / D, (i + 1) * S / D); each source pixel's weight
 //                     is its overlap with that interval.
 //     growing axis    bilinear: the sample lies at (i + 0.5) * S / D - 0.5,
 //                     clamped to [0, S - 1], between its two neighbours.
 //     equal length    the axis is copied.
-//   Weights are fixed-point with WEIGHT_ONE = 1 << 14 per output pixel,
-//   rounded to nearest, the largest one absorbing the rounding remainder so
-//   that they sum to exactly WEIGHT_ONE. Each pass rounds every channel to
-//   8 bits: (sum(weight * value) + WEIGHT_ONE / 2) >> 14.
+//   Weights are fixed-point with SCALE_WEIGHT_ONE = 1 << 14 per output pixel:
+//   each real weight w / total is rounded to nearest (lround(w / total * 2^14)),
+//   then the largest one (the first of equals) absorbs the rounding remainder
+//   so that they sum to exactly SCALE_WEIGHT_ONE; a growing axis's pair is
+//   (2^14 - u, u) with u = lround(fraction * 2^14). Each pass rounds every
+//   channel, alpha included, to 8 bits: (sum(weight * value) + 2^13) >> 14.
+//
+// A Scaler keeps the weight tables and a one-row scratch buffer between calls,
+// so scaling a stream of frames allocates nothing once it has seen the sizes:
+//
+//   gfx::Scaler scaler;                      // one per stream of frames
+//   scaler.scale(painting.view().sub(crop), screen);
 
 #include <cstdint>
 #include <vector>
@@ -42,5 +52,40 @@ Surface scale(const SurfaceView& source, int width, int height, ScaleFilter filt
 // Resamples `source` to fill `destination` exactly (its own size); the
 // destination must have the source's format and must not overlap it.
 void scale_into(const SurfaceView& source, const SurfaceView& destination, ScaleFilter filter);
+
+// The smooth filter with reusable tables and scratch. Tables are rebuilt
+// whenever the (source size, destination size) pair differs from the previous
+// call's, into buffers that keep their capacity.
+class Scaler {
+  public:
+    // As scale_into(source, destination, ScaleFilter::Smooth).
+    void scale(const SurfaceView& source, const SurfaceView& destination);
+
+  private:
+    void plan(int source_width, int source_height, int width, int height);
+
+    int source_width_ = -1;
+    int source_height_ = -1;
+    int width_ = -1;
+    int height_ = -1;
+
+    // Vertical pass: row_taps_ (even) weights per output row from row_first_[y].
+    int row_taps_ = 0;
+    std::vector<std::int32_t> row_first_;
+    std::vector<std::int16_t> row_weights_;
+    std::vector<const std::uint32_t*> row_pointers_;
+
+    // Horizontal pass, in the layout of kernels::ColumnTaps.
+    int column_groups_ = 0;
+    std::vector<std::int32_t> column_first_;
+    std::vector<std::int16_t> column_weights_;
+    std::vector<std::int16_t> column_paired_;
+
+    // One vertically filtered row, padded so the horizontal pass may read past
+    // the source's width (those pixels are zero and weigh nothing).
+    std::vector<std::uint32_t> scratch_;
+    std::vector<double> raw_weights_;
+    std::vector<std::int32_t> tap_weights_;
+};
 
 }  // namespace gfx

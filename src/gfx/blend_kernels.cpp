@@ -1,0 +1,121 @@
+#include "gfx/blend_kernels.h"
+
+#include <emmintrin.h>
+
+#include "gfx/cpu.h"
+#include "gfx/pixel_ops.h"
+
+namespace gfx::kernels {
+
+namespace {
+
+constexpr int SSE2_PIXELS = 4;  // pixels per 128-bit register
+constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
+
+// div255 on 16-bit lanes holding x <= 255 * 255: (x + 128) * 257 >> 16 equals
+// pixel_ops.h's add-shift form over that whole range (checked exhaustively in
+// the tests), and costs one add and one high multiply.
+inline __m128i div255_epu16(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Two pixels widened to 16 bits per channel: source * alpha + destination * (255 - alpha).
+inline __m128i blend_widened(__m128i source, __m128i destination, __m128i alpha) {
+    const __m128i inverse = _mm_xor_si128(alpha, _mm_set1_epi16(255));
+    return div255_epu16(
+        _mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)));
+}
+
+// Each pixel's alpha copied into its four 16-bit channel lanes.
+inline __m128i spread_alpha(__m128i widened) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(widened, 0xFF), 0xFF);
+}
+
+template <bool FULL_STRENGTH>
+void blend_alpha_row_sse2_impl(const std::uint32_t* source, std::uint32_t* destination, int count,
+                               std::uint8_t surface_alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m128i strength = _mm_set1_epi16(surface_alpha);
+    auto effective = [&](__m128i widened) {
+        const __m128i alpha = spread_alpha(widened);
+        if constexpr (FULL_STRENGTH) return alpha;
+        return div255_epu16(_mm_mullo_epi16(alpha, strength));
+    };
+    int i = 0;
+    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i alphas = _mm_and_si128(s, alpha_mask);
+        // Overlays are mostly clear: four transparent pixels cost one load and a test.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) continue;
+        if constexpr (FULL_STRENGTH) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alpha_mask)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), s);
+                continue;
+            }
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i s_low = _mm_unpacklo_epi8(s, zero);
+        const __m128i s_high = _mm_unpackhi_epi8(s, zero);
+        const __m128i low = blend_widened(s_low, _mm_unpacklo_epi8(d, zero), effective(s_low));
+        const __m128i high = blend_widened(s_high, _mm_unpackhi_epi8(d, zero), effective(s_high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_or_si128(_mm_packus_epi16(low, high), alpha_mask));
+    }
+    blend_alpha_row_scalar(source + i, destination + i, count - i, surface_alpha);
+}
+
+}  // namespace
+
+void blend_alpha_row_scalar(const std::uint32_t* source, std::uint32_t* destination, int count,
+                            std::uint8_t surface_alpha) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t alpha = effective_alpha(unpack(source[i]).a, surface_alpha);
+        destination[i] = blend_over_opaque(source[i], destination[i], alpha);
+    }
+}
+
+void blend_alpha_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                          std::uint8_t surface_alpha) {
+    if (surface_alpha == 255) {
+        blend_alpha_row_sse2_impl<true>(source, destination, count, surface_alpha);
+    } else {
+        blend_alpha_row_sse2_impl<false>(source, destination, count, surface_alpha);
+    }
+}
+
+void blend_constant_row_scalar(const std::uint32_t* source, std::uint32_t* destination, int count,
+                               std::uint8_t alpha) {
+    for (int i = 0; i < count; ++i) {
+        destination[i] = blend_over_opaque(source[i], destination[i], alpha);
+    }
+}
+
+void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                             std::uint8_t alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m128i strength = _mm_set1_epi16(alpha);
+    int i = 0;
+    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i low =
+            blend_widened(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), strength);
+        const __m128i high =
+            blend_widened(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), strength);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_or_si128(_mm_packus_epi16(low, high), alpha_mask));
+    }
+    blend_constant_row_scalar(source + i, destination + i, count - i, alpha);
+}
+
+BlendAlphaRow best_blend_alpha_row() {
+    return cpu_has_avx2() ? blend_alpha_row_avx2 : blend_alpha_row_sse2;
+}
+
+BlendConstantRow best_blend_constant_row() {
+    return cpu_has_avx2() ? blend_constant_row_avx2 : blend_constant_row_sse2;
+}
+
+}  // namespace gfx::kernels

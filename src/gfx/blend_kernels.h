@@ -1,0 +1,43 @@
+#pragma once
+
+// Row kernels behind blit(): `count` source pixels composited onto `count`
+// opaque destination pixels, with exactly the arithmetic of pixel_ops.h
+// (blend_over_opaque). Each exists as a scalar reference, an SSE2 version
+// (every x86-64 has it) and an AVX2 version (call only when cpu_has_avx2());
+// the three give bit-identical results. Results are opaque (alpha byte 255).
+//
+//   blend_alpha_row     per-pixel alpha source; effective alpha is
+//                       effective_alpha(pixel alpha, surface_alpha).
+//   blend_constant_row  opaque source (its alpha byte is ignored) at one
+//                       constant alpha for the whole row: the veil.
+//
+// Source and destination may have any alignment but must not overlap.
+
+#include <cstdint>
+
+namespace gfx::kernels {
+
+using BlendAlphaRow = void (*)(const std::uint32_t* source, std::uint32_t* destination, int count,
+                               std::uint8_t surface_alpha);
+using BlendConstantRow = void (*)(const std::uint32_t* source, std::uint32_t* destination,
+                                  int count, std::uint8_t alpha);
+
+void blend_alpha_row_scalar(const std::uint32_t* source, std::uint32_t* destination, int count,
+                            std::uint8_t surface_alpha);
+void blend_alpha_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                          std::uint8_t surface_alpha);
+void blend_alpha_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                          std::uint8_t surface_alpha);
+
+void blend_constant_row_scalar(const std::uint32_t* source, std::uint32_t* destination, int count,
+                               std::uint8_t alpha);
+void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                             std::uint8_t alpha);
+void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                             std::uint8_t alpha);
+
+// The fastest variant this processor runs.
+BlendAlphaRow best_blend_alpha_row();
+BlendConstantRow best_blend_constant_row();
+
+}  // namespace gfx::kernels

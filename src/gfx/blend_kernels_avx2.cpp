@@ -1,0 +1,93 @@
+// The AVX2 blend kernels: the SSE2 ones at twice the width. Every operation
+// used works within 128-bit lanes, so pixel order needs no fixing up.
+
+#include <immintrin.h>
+
+#include "gfx/blend_kernels.h"
+
+namespace gfx::kernels {
+
+namespace {
+
+constexpr int AVX2_PIXELS = 8;  // pixels per 256-bit register
+constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
+
+inline __m256i div255_epu16(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+inline __m256i blend_widened(__m256i source, __m256i destination, __m256i alpha) {
+    const __m256i inverse = _mm256_xor_si256(alpha, _mm256_set1_epi16(255));
+    return div255_epu16(_mm256_add_epi16(_mm256_mullo_epi16(source, alpha),
+                                         _mm256_mullo_epi16(destination, inverse)));
+}
+
+inline __m256i spread_alpha(__m256i widened) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(widened, 0xFF), 0xFF);
+}
+
+template <bool FULL_STRENGTH>
+void blend_alpha_row_avx2_impl(const std::uint32_t* source, std::uint32_t* destination, int count,
+                               std::uint8_t surface_alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m256i strength = _mm256_set1_epi16(surface_alpha);
+    auto effective = [&](__m256i widened) {
+        const __m256i alpha = spread_alpha(widened);
+        if constexpr (FULL_STRENGTH) return alpha;
+        return div255_epu16(_mm256_mullo_epi16(alpha, strength));
+    };
+    int i = 0;
+    for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        // Eight transparent pixels: skipped after one load and one test.
+        if (_mm256_testz_si256(s, alpha_mask)) continue;
+        if constexpr (FULL_STRENGTH) {
+            if (_mm256_testc_si256(s, alpha_mask)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), s);
+                continue;
+            }
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
+        const __m256i s_low = _mm256_unpacklo_epi8(s, zero);
+        const __m256i s_high = _mm256_unpackhi_epi8(s, zero);
+        const __m256i low = blend_widened(s_low, _mm256_unpacklo_epi8(d, zero), effective(s_low));
+        const __m256i high =
+            blend_widened(s_high, _mm256_unpackhi_epi8(d, zero), effective(s_high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                            _mm256_or_si256(_mm256_packus_epi16(low, high), alpha_mask));
+    }
+    blend_alpha_row_sse2(source + i, destination + i, count - i, surface_alpha);
+}
+
+}  // namespace
+
+void blend_alpha_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                          std::uint8_t surface_alpha) {
+    if (surface_alpha == 255) {
+        blend_alpha_row_avx2_impl<true>(source, destination, count, surface_alpha);
+    } else {
+        blend_alpha_row_avx2_impl<false>(source, destination, count, surface_alpha);
+    }
+}
+
+void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
+                             std::uint8_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m256i strength = _mm256_set1_epi16(alpha);
+    int i = 0;
+    for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
+        const __m256i low =
+            blend_widened(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), strength);
+        const __m256i high =
+            blend_widened(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), strength);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                            _mm256_or_si256(_mm256_packus_epi16(low, high), alpha_mask));
+    }
+    blend_constant_row_sse2(source + i, destination + i, count - i, alpha);
+}
+
+}  // namespace gfx::kernels
