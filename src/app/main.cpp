@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "app/run_main.h"
+
+int main(int argc, char** argv) {
+    return ravelmoor::run_main(std::vector<std::string>(argv, argv + argc));
+}

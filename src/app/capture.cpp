@@ -1,0 +1,97 @@
+#include "app/capture.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/display.h"
+#include "app/interrupt_watch.h"
+#include "gfx/image_io.h"
+#include "scene/frame_interval.h"
+#include "scene/scene.h"
+
+namespace ravelmoor {
+
+namespace {
+
+// The shortest decimal form: 1 → "1", 31.5 → "31.5".
+std::string shot_name(double time_stamp) {
+    std::array<char, 32> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), time_stamp);
+    return "frame_" + std::string(digits.data(), result.ptr) + "s.png";
+}
+
+void create_output_directory(const std::filesystem::path& out_dir) {
+    if (out_dir.empty()) throw std::runtime_error("the capture directory's name is empty");
+    std::error_code error;
+    std::filesystem::create_directories(out_dir, error);
+    if (!error && !std::filesystem::is_directory(out_dir, error)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        throw std::runtime_error("cannot create directory " + out_dir.string() + ": " +
+                                 error.message());
+    }
+}
+
+}  // namespace
+
+std::optional<int> capture_frame_count(double seconds) {
+    const double frames = std::trunc(seconds * CAPTURE_FPS);
+    if (!std::isfinite(frames) || frames < INT_MIN || frames > INT_MAX) return std::nullopt;
+    return static_cast<int>(frames);
+}
+
+CapturePlan plan_capture(double seconds) {
+    CapturePlan plan;
+    plan.total = capture_frame_count(seconds).value();
+    for (const double time_stamp : SHOT_TIMES) {
+        if (time_stamp < seconds) {
+            plan.shots.push_back(
+                {static_cast<int>(CAPTURE_FPS * time_stamp), shot_name(time_stamp)});
+        }
+    }
+    return plan;
+}
+
+int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int h) {
+    // The capture never reads SDL's event queue, where SDL's own handlers
+    // would turn Ctrl-C into a quit event nobody sees; ours are checked
+    // between frames instead.
+    InterruptWatch interrupts;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SdlSession sdl(SDL_INIT_VIDEO);
+    Display display = Display::open_capture(w, h);
+    Scene scene(w, h);
+    create_output_directory(out_dir);
+
+    const CapturePlan plan = plan_capture(seconds);
+    const double dt = 1.0 / CAPTURE_FPS;
+    _DT = dt;
+    auto next_shot = plan.shots.begin();
+    for (int i = 0; i < plan.total; ++i) {
+        if (const int signal = interrupts.caught()) {
+            std::cerr << "ravelmoor: capture interrupted\n";
+            return 128 + signal;
+        }
+        const gfx::SurfaceView screen = display.begin_frame();
+        scene.step(screen, i * dt);
+        // Shots are in frame order, so only the next one can match.
+        if (next_shot != plan.shots.end() && next_shot->frame == i) {
+            gfx::save_png(screen, out_dir / next_shot->name);
+            std::cout << "saved " << next_shot->name << std::endl;
+            ++next_shot;
+        }
+        display.end_frame(Presentation::Keep);
+    }
+    return 0;
+}
+
+}  // namespace ravelmoor

@@ -1,0 +1,184 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "app/capture.h"
+
+namespace ravelmoor {
+
+namespace {
+
+constexpr std::string_view CAPTURE_FLAG = "--capture";
+constexpr std::string_view VERSION_FLAG = "--version";
+constexpr std::string_view WINDOWED_FLAG = "--windowed";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lower_case(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower_ascii);
+    return lowered;
+}
+
+std::string_view trim_spaces(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Copies a run of digits starting at `at` into `out`, skipping a single
+// underscore that stands between two digits; returns how many digits it read.
+std::size_t read_digit_run(std::string_view text, std::size_t& at, std::string& out) {
+    std::size_t digits = 0;
+    while (at < text.size()) {
+        if (is_digit(text[at])) {
+            out.push_back(text[at]);
+            ++at;
+            ++digits;
+        } else if (text[at] == '_' && digits > 0 && at + 1 < text.size() &&
+                   is_digit(text[at + 1])) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return digits;
+}
+
+// A decimal integer of digits 0-9; one too large for an int reads as INT_MAX,
+// which no display can open, so such a size still ends in a diagnostic.
+int read_side(std::string_view digits) {
+    long long value = 0;
+    for (char c : digits) {
+        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+    }
+    return static_cast<int>(value);
+}
+
+enum class SizeReading { NotASize, Unusable, Usable };
+
+struct SizeArgument {
+    SizeReading reading = SizeReading::NotASize;
+    FrameSize size;
+};
+
+// Anything made of digits and at least one lower-case x, with at least one
+// digit, is claimed as a size; only "digits x digits" with both sides above
+// zero can be used.
+SizeArgument read_size(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) return {};
+    bool any_digit = false;
+    for (char c : text) {
+        if (c == 'x') continue;
+        if (!is_digit(c)) return {};
+        any_digit = true;
+    }
+    if (!any_digit) return {};
+    const bool two_groups =
+        x > 0 && x + 1 < text.size() && text.find('x', x + 1) == std::string_view::npos;
+    if (!two_groups) return {SizeReading::Unusable, {}};
+    const FrameSize size{read_side(text.substr(0, x)), read_side(text.substr(x + 1))};
+    if (size.width == 0 || size.height == 0) return {SizeReading::Unusable, {}};
+    return {SizeReading::Usable, size};
+}
+
+// A duration is usable when it is finite and its frame count fits an int.
+std::optional<double> read_duration(std::string_view text) {
+    const std::optional<double> seconds = read_real(text);
+    if (!seconds || !capture_frame_count(*seconds)) return std::nullopt;
+    return seconds;
+}
+
+CaptureRequest read_capture_arguments(const std::vector<std::string>& argv,
+                                      std::size_t capture_flag) {
+    CaptureRequest request;
+    const std::size_t directory = capture_flag + 1;
+    if (directory >= argv.size()) return request;
+    request.out_dir = argv[directory];
+    for (std::size_t i = directory + 1; i < argv.size(); ++i) {
+        const SizeArgument size = read_size(argv[i]);
+        if (size.reading == SizeReading::Usable) {
+            request.size = size.size;
+        } else if (size.reading == SizeReading::NotASize) {
+            if (const auto seconds = read_duration(argv[i])) request.seconds = *seconds;
+        }
+    }
+    return request;
+}
+
+}  // namespace
+
+std::optional<double> read_real(std::string_view text) {
+    text = trim_spaces(text);
+    std::string number;
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        number.push_back(text[at]);
+        ++at;
+    }
+    const std::string name = lower_case(text.substr(at));
+    if (name == "inf" || name == "infinity") {
+        return number == "-" ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::infinity();
+    }
+    if (name == "nan") return std::numeric_limits<double>::quiet_NaN();
+
+    std::size_t digits = read_digit_run(text, at, number);
+    if (at < text.size() && text[at] == '.') {
+        number.push_back('.');
+        ++at;
+        digits += read_digit_run(text, at, number);
+    }
+    if (digits == 0) return std::nullopt;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        number.push_back('e');
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            number.push_back(text[at]);
+            ++at;
+        }
+        if (read_digit_run(text, at, number) == 0) return std::nullopt;
+    }
+    if (at != text.size()) return std::nullopt;
+    // The text is now plain C syntax, and the program never changes its locale
+    // from "C", so strtod reads the point as the decimal point. It gives
+    // infinity for numbers beyond a double's range and zero below it.
+    return std::strtod(number.c_str(), nullptr);
+}
+
+CommandLine read_command_line(const std::vector<std::string>& argv) {
+    std::vector<std::string> args;
+    for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(lower_case(argv[i]));
+    const auto has = [&args](std::string_view flag) {
+        return std::find(args.begin(), args.end(), flag) != args.end();
+    };
+
+    CommandLine command_line;
+    const auto capture = std::find(args.begin(), args.end(), CAPTURE_FLAG);
+    if (capture != args.end()) {
+        command_line.mode = RunMode::Capture;
+        // args[i] is argv[i + 1].
+        const auto flag_index = static_cast<std::size_t>(capture - args.begin()) + 1;
+        command_line.capture = read_capture_arguments(argv, flag_index);
+    } else if (has(VERSION_FLAG)) {
+        command_line.mode = RunMode::Version;
+    } else if (has(WINDOWED_FLAG)) {
+        command_line.mode = RunMode::WindowedSaver;
+    } else {
+        command_line.mode = RunMode::FullscreenSaver;
+    }
+    return command_line;
+}
+
+}  // namespace ravelmoor

@@ -1,0 +1,120 @@
+#include "app/display.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ravelmoor {
+
+namespace {
+
+std::runtime_error sdl_error(const std::string& what) {
+    return std::runtime_error(what + ": " + SDL_GetError());
+}
+
+std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// The gfx pixel word is 0xAARRGGBB; RGB888 is the same layout with the top
+// byte unused, which opaque gfx surfaces never read.
+bool holds_gfx_words(const SDL_Surface& surface) {
+    return surface.format->format == SDL_PIXELFORMAT_RGB888 ||
+           surface.format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+}  // namespace
+
+SdlSession::SdlSession(Uint32 subsystems) {
+    if (SDL_Init(subsystems) != 0) throw sdl_error("cannot start SDL video");
+}
+
+SdlSession::~SdlSession() { SDL_Quit(); }
+
+Display::Display(SDL_Window* window, int w, int h) : window_(window), width_(w), height_(h) {}
+
+Display::~Display() {
+    if (window_) unlock();
+}
+
+Display Display::open_window(const std::string& caption, int x, int y, int w, int h) {
+    SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
+    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    return Display(window, w, h);
+}
+
+Display Display::open_fullscreen(const std::string& caption) {
+    constexpr int DISPLAY_INDEX = 0;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(DISPLAY_INDEX, &desktop) != 0) {
+        throw sdl_error("cannot read the desktop's resolution");
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(DISPLAY_INDEX),
+                         SDL_WINDOWPOS_UNDEFINED_DISPLAY(DISPLAY_INDEX), desktop.w, desktop.h,
+                         SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window == nullptr) {
+        throw sdl_error("cannot open a " + size_text(desktop.w, desktop.h) + " fullscreen window");
+    }
+    return Display(window, desktop.w, desktop.h);
+}
+
+Display Display::open_capture(int w, int h) {
+    SDL_Window* window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " display");
+    return Display(window, w, h);
+}
+
+SDL_Surface* Display::window_surface() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) throw sdl_error("cannot reach the window's pixels");
+    return surface;
+}
+
+gfx::SurfaceView Display::begin_frame() {
+    // Asked every frame: SDL replaces the window surface when the window's
+    // size changes under us.
+    SDL_Surface* surface = window_surface();
+    drawing_own_ = !holds_gfx_words(*surface) || surface->w != width_ || surface->h != height_;
+    if (drawing_own_) {
+        if (own_.width() == 0)
+            own_ = gfx::Surface::create(width_, height_, gfx::PixelFormat::Opaque);
+        return own_.view();
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        if (SDL_LockSurface(surface) != 0) throw sdl_error("cannot lock the window surface");
+        locked_ = surface;
+    }
+    return gfx::SurfaceView(static_cast<std::uint32_t*>(surface->pixels), width_, height_,
+                            surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
+                            gfx::PixelFormat::Opaque);
+}
+
+void Display::end_frame(Presentation presentation) {
+    if (presentation == Presentation::Keep) {
+        unlock();
+        return;
+    }
+    SDL_Surface* surface = window_surface();
+    if (drawing_own_) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            throw sdl_error("cannot lock the window surface");
+        }
+        locked_ = SDL_MUSTLOCK(surface) ? surface : nullptr;
+        // Only the part both surfaces share, should the window's have changed size.
+        const int w = std::min(width_, surface->w);
+        const int h = std::min(height_, surface->h);
+        const int converted =
+            SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, own_.row(0),
+                              static_cast<int>(own_.pitch() * sizeof(std::uint32_t)),
+                              surface->format->format, surface->pixels, surface->pitch);
+        if (converted != 0) throw sdl_error("cannot convert the frame to the window's format");
+    }
+    unlock();
+    if (SDL_UpdateWindowSurface(window_.get()) != 0) throw sdl_error("cannot show the frame");
+}
+
+void Display::unlock() {
+    if (locked_ != nullptr) SDL_UnlockSurface(locked_);
+    locked_ = nullptr;
+}
+
+}  // namespace ravelmoor

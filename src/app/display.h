@@ -1,0 +1,70 @@
+#pragma once
+
+// The output surface the scene draws into: an SDL window's surface, owned
+// for the run, and SDL itself, started and shut down by RAII.
+//
+// When the window surface holds 0xXXRRGGBB words (SDL's RGB888 or ARGB8888,
+// the gfx layout) the scene draws straight into it; otherwise, or if the
+// window's surface no longer has the scene's size, the scene draws into a
+// surface of our own that is converted into the window's at present time.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "gfx/surface.h"
+
+namespace ravelmoor {
+
+// SDL_Init on construction, SDL_Quit on destruction; throws if SDL cannot start.
+class SdlSession {
+  public:
+    explicit SdlSession(Uint32 subsystems);
+    ~SdlSession();
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+};
+
+enum class Presentation { Present, Keep };
+
+class Display {
+  public:
+    // A plain window of w × h at (x, y) on the desktop.
+    static Display open_window(const std::string& caption, int x, int y, int w, int h);
+    // A borderless window covering the first display at its current
+    // resolution, read before any window exists; the video mode is left alone.
+    static Display open_fullscreen(const std::string& caption);
+    // A window of w × h with no options, for the off-screen capture.
+    static Display open_capture(int w, int h);
+
+    Display(Display&&) noexcept = default;
+    Display& operator=(Display&&) noexcept = default;
+    ~Display();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The surface to draw this frame into, w × h, opaque.
+    gfx::SurfaceView begin_frame();
+    // Finishes the frame begun last; Presentation::Present shows it.
+    void end_frame(Presentation presentation);
+
+  private:
+    struct WindowDestroyer {
+        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    };
+
+    Display(SDL_Window* window, int w, int h);
+    SDL_Surface* window_surface() const;
+    void unlock();
+
+    std::unique_ptr<SDL_Window, WindowDestroyer> window_;
+    int width_ = 0;
+    int height_ = 0;
+    SDL_Surface* locked_ = nullptr;  // the window surface while a frame is being drawn into it
+    bool drawing_own_ = false;       // this frame is drawn into own_, not the window surface
+    gfx::Surface own_;
+};
+
+}  // namespace ravelmoor

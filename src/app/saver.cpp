@@ -1,0 +1,55 @@
+#include "app/saver.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/display.h"
+#include "app/exit_rules.h"
+#include "app/frame_limiter.h"
+#include "app/version.h"
+#include "scene/frame_interval.h"
+#include "scene/scene.h"
+
+namespace ravelmoor {
+
+namespace {
+
+Display open_display(SaverWindow window) {
+    if (window == SaverWindow::Windowed) {
+        // Replaces whatever the user had set, and is passed to SDL as well.
+        setenv("SDL_VIDEO_WINDOW_POS", "60,40", 1);
+        return Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H);
+    }
+    return Display::open_fullscreen(window_caption());
+}
+
+}  // namespace
+
+int run_saver(SaverWindow window) {
+    // A screensaver that kept the monitor awake would defeat its purpose.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_ShowCursor(SDL_DISABLE);
+    Display display = open_display(window);
+    Scene scene(display.width(), display.height());
+    // Started after the scene is built, so building it counts in neither
+    // the first dt nor any t.
+    FrameLimiter clock;
+    const double start = clock_seconds();
+    ExitRules exit_rules;
+
+    while (exit_rules.running()) {
+        const int elapsed_ms = clock.tick(FPS);
+        _DT = std::min(MAX_DT, elapsed_ms / 1000.0);
+        const double t = clock_seconds() - start;
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) exit_rules.observe(event, t);
+        scene.step(display.begin_frame(), t);
+        display.end_frame(Presentation::Present);
+    }
+    return 0;
+}
+
+}  // namespace ravelmoor

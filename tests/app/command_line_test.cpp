@@ -1,0 +1,223 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ravelmoor {
+namespace {
+
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> args;  // after the program name
+    RunMode mode;
+    std::string out_dir{DEFAULT_CAPTURE_DIR};
+    double seconds = DEFAULT_CAPTURE_SECONDS;
+    FrameSize size = DEFAULT_CAPTURE_SIZE;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+// Every capture case that tests a duration starts from an earlier 7 s, so an
+// argument that is ignored shows as 7 and one that reads as 40 would not hide.
+std::vector<std::string> capture_with(std::initializer_list<std::string> tail) {
+    std::vector<std::string> args{"--capture", "out", "7"};
+    args.insert(args.end(), tail);
+    return args;
+}
+
+const CommandLineCase CASES[] = {
+    // Choosing the mode.
+    {"no arguments", {}, RunMode::FullscreenSaver},
+    {"windowed", {"--windowed"}, RunMode::WindowedSaver},
+    {"windowed in capitals", {"--WINDOWED"}, RunMode::WindowedSaver},
+    {"windowed mixed case", {"--Windowed"}, RunMode::WindowedSaver},
+    {"windowed=1 is no flag", {"--windowed=1"}, RunMode::FullscreenSaver},
+    {"one dash is no flag", {"-windowed"}, RunMode::FullscreenSaver},
+    {"non-flags are ignored", {"--fast", "1280x720", "12"}, RunMode::FullscreenSaver},
+    {"non-flags around windowed", {"--fast", "--windowed", "x"}, RunMode::WindowedSaver},
+    {"version", {"--version"}, RunMode::Version},
+    {"version in capitals", {"--VERSION"}, RunMode::Version},
+    {"version before windowed", {"--version", "--windowed"}, RunMode::Version},
+    {"version after windowed", {"--windowed", "--version"}, RunMode::Version},
+    {"capture after version", {"--version", "--capture", "out"}, RunMode::Capture, "out"},
+    {"capture before version", {"--capture", "out", "--version"}, RunMode::Capture, "out"},
+    {"capture with windowed", {"--windowed", "--capture", "out"}, RunMode::Capture, "out"},
+
+    // The output directory.
+    {"capture alone", {"--capture"}, RunMode::Capture, "capture"},
+    {"capture in capitals keeps the directory's case",
+     {"--CAPTURE", "Out"},
+     RunMode::Capture,
+     "Out"},
+    {"directory that looks like a flag",
+     {"--capture", "--windowed"},
+     RunMode::Capture,
+     "--windowed"},
+    {"directory that looks like a size", {"--capture", "1920x1080"}, RunMode::Capture, "1920x1080"},
+    {"directory that looks like a duration", {"--capture", "12"}, RunMode::Capture, "12"},
+    {"first capture flag counts", {"--capture", "a", "--capture", "b"}, RunMode::Capture, "a"},
+    {"arguments before capture are not read",
+     {"1920x1080", "12", "--capture", "out"},
+     RunMode::Capture,
+     "out"},
+
+    // Sizes.
+    {"size then duration",
+     {"--capture", "out", "1920x1080", "12"},
+     RunMode::Capture,
+     "out",
+     12,
+     {1920, 1080}},
+    {"duration then size",
+     {"--capture", "out", "12", "1920x1080"},
+     RunMode::Capture,
+     "out",
+     12,
+     {1920, 1080}},
+    {"last size wins",
+     {"--capture", "out", "640x480", "800x600"},
+     RunMode::Capture,
+     "out",
+     40,
+     {800, 600}},
+    {"leading zeros", {"--capture", "out", "0640x0480"}, RunMode::Capture, "out", 40, {640, 480}},
+    {"capital X is no size",
+     {"--capture", "out", "640x480", "1280X720"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"star is no size", {"--capture", "out", "1280*720"}, RunMode::Capture, "out"},
+    {"x alone", capture_with({"x"}), RunMode::Capture, "out", 7},
+    {"xx", capture_with({"xx"}), RunMode::Capture, "out", 7},
+    {"missing height",
+     {"--capture", "out", "640x480", "1280x"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"missing width",
+     {"--capture", "out", "640x480", "x720"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"three groups",
+     {"--capture", "out", "640x480", "1x2x3"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"double x",
+     {"--capture", "out", "640x480", "12xx34"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"zero width",
+     {"--capture", "out", "640x480", "0x720"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    {"zero height",
+     {"--capture", "out", "640x480", "1280x0"},
+     RunMode::Capture,
+     "out",
+     40,
+     {640, 480}},
+    // Claimed by the size test, so never a duration.
+    {"unusable sizes are no durations", capture_with({"1280x", "x720", "0x10"}), RunMode::Capture,
+     "out", 7},
+    {"a side too large for an int",
+     {"--capture", "out", "99999999999x5"},
+     RunMode::Capture,
+     "out",
+     40,
+     {2147483647, 5}},
+
+    // Durations.
+    {"two durations, the last wins", {"--capture", "out", "10", "20"}, RunMode::Capture, "out", 20},
+    {"white space around", capture_with({" 12 "}), RunMode::Capture, "out", 12},
+    {"tab and line end around", capture_with({"\t12\n"}), RunMode::Capture, "out", 12},
+    {"exponent", capture_with({"1e1"}), RunMode::Capture, "out", 10},
+    {"capital exponent with sign", capture_with({"1E+2"}), RunMode::Capture, "out", 100},
+    {"negative exponent", capture_with({"25e-1"}), RunMode::Capture, "out", 2.5},
+    {"plus sign and point", capture_with({"+12.0"}), RunMode::Capture, "out", 12},
+    {"negative", capture_with({"-1"}), RunMode::Capture, "out", -1},
+    {"underscore between digits", capture_with({"1_0"}), RunMode::Capture, "out", 10},
+    {"underscores in every run", capture_with({"1_0.2_5e0_1"}), RunMode::Capture, "out", 102.5},
+    {"two underscores", capture_with({"1__0"}), RunMode::Capture, "out", 7},
+    {"leading underscore", capture_with({"_10"}), RunMode::Capture, "out", 7},
+    {"trailing underscore", capture_with({"10_"}), RunMode::Capture, "out", 7},
+    {"underscore before the point", capture_with({"1_.5"}), RunMode::Capture, "out", 7},
+    {"point first", capture_with({".5"}), RunMode::Capture, "out", 0.5},
+    {"point last", capture_with({"5."}), RunMode::Capture, "out", 5},
+    {"lone point", capture_with({"."}), RunMode::Capture, "out", 7},
+    {"empty", capture_with({""}), RunMode::Capture, "out", 7},
+    {"only spaces", capture_with({"   "}), RunMode::Capture, "out", 7},
+    {"sign alone", capture_with({"+"}), RunMode::Capture, "out", 7},
+    {"space after the sign", capture_with({"- 1"}), RunMode::Capture, "out", 7},
+    {"exponent without digits", capture_with({"1e"}), RunMode::Capture, "out", 7},
+    {"exponent without mantissa", capture_with({"e5"}), RunMode::Capture, "out", 7},
+    {"two points", capture_with({"1.2.3"}), RunMode::Capture, "out", 7},
+    {"comma as decimal point", capture_with({"1,5"}), RunMode::Capture, "out", 7},
+    {"hexadecimal", capture_with({"0x1A"}), RunMode::Capture, "out", 7},
+    {"binary", capture_with({"0b101"}), RunMode::Capture, "out", 7},
+    {"trailing letters", capture_with({"12s"}), RunMode::Capture, "out", 7},
+    {"digits of another script", capture_with({"\xD9\xA3"}), RunMode::Capture, "out", 7},
+    {"infinity", capture_with({"inf"}), RunMode::Capture, "out", 7},
+    {"negative infinity spelled out", capture_with({"-Infinity"}), RunMode::Capture, "out", 7},
+    {"not a number", capture_with({"nan"}), RunMode::Capture, "out", 7},
+    {"too large for a double", capture_with({"1e400"}), RunMode::Capture, "out", 7},
+    {"too small for a double", capture_with({"1e-400"}), RunMode::Capture, "out", 0},
+    {"largest frame count", capture_with({"35791394"}), RunMode::Capture, "out", 35791394},
+    {"frame count beyond an int", capture_with({"35791395"}), RunMode::Capture, "out", 7},
+    {"negative frame count beyond an int", capture_with({"-1e9"}), RunMode::Capture, "out", 7},
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, ReadsModeAndCaptureArguments) {
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> argv{"ravelmoor"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine command_line = read_command_line(argv);
+    EXPECT_EQ(command_line.mode, c.mode);
+    if (c.mode != RunMode::Capture) return;
+    EXPECT_EQ(command_line.capture.out_dir, c.out_dir);
+    EXPECT_DOUBLE_EQ(command_line.capture.seconds, c.seconds);
+    EXPECT_EQ(command_line.capture.size.width, c.size.width);
+    EXPECT_EQ(command_line.capture.size.height, c.size.height);
+}
+
+std::string case_name(const testing::TestParamInfo<CommandLineCase>& info) {
+    std::string name;
+    for (char c : info.param.name)
+        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(CASES), case_name);
+
+TEST(CommandLineTest, ProgramNameIsNeverRead) {
+    EXPECT_EQ(read_command_line({"--version"}).mode, RunMode::FullscreenSaver);
+    EXPECT_EQ(read_command_line({"--capture", "--windowed"}).mode, RunMode::WindowedSaver);
+}
+
+TEST(ReadRealTest, SpelledOutSpecialValuesReadAsNumbers) {
+    EXPECT_EQ(read_real("inf"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read_real(" -INFINITY "), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(read_real("1e400"), std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(read_real("NaN").has_value());
+    EXPECT_TRUE(std::isnan(*read_real("NaN")));
+    EXPECT_FALSE(read_real("infinit").has_value());
+    EXPECT_FALSE(read_real("nan1").has_value());
+}
+
+}  // namespace
+}  // namespace ravelmoor

@@ -1,0 +1,113 @@
+#include "app/exit_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ravelmoor {
+namespace {
+
+SDL_Event event_of_type(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    return event;
+}
+
+SDL_Event motion(int x, int y) {
+    SDL_Event event = event_of_type(SDL_MOUSEMOTION);
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+struct Step {
+    SDL_Event event;
+    double t;
+};
+
+struct ExitCase {
+    std::string name;
+    std::vector<Step> steps;
+    bool running;
+    std::optional<PointerPosition> mouse0;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ExitCase>& exit_cases() {
+    static const std::vector<ExitCase> cases = {
+        {"key press during the grace period", {{event_of_type(SDL_KEYDOWN), 0.1}}, false, {}},
+        {"button press", {{event_of_type(SDL_MOUSEBUTTONDOWN), 5.0}}, false, {}},
+        {"wheel", {{event_of_type(SDL_MOUSEWHEEL), 5.0}}, false, {}},
+        {"quit request", {{event_of_type(SDL_QUIT), 0.0}}, false, {}},
+        {"releases and window events",
+         {{event_of_type(SDL_KEYUP), 1.0},
+          {event_of_type(SDL_MOUSEBUTTONUP), 1.0},
+          {event_of_type(SDL_WINDOWEVENT), 1.0}},
+         true,
+         {}},
+        {"motions in the grace period neither end nor fix",
+         {{motion(10, 10), 0.1}, {motion(500, 400), 0.3}, {motion(900, 10), 0.6}},
+         true,
+         {}},
+        {"first motion after the grace period fixes however far",
+         {{motion(0, 0), 0.5}, {motion(100, 100), 0.61}},
+         true,
+         PointerPosition{100, 100}},
+        {"six pixels on both axes keeps running",
+         {{motion(100, 100), 1.0},
+          {motion(106, 106), 1.1},
+          {motion(94, 94), 1.2},
+          {motion(106, 94), 1.3}},
+         true,
+         PointerPosition{100, 100}},
+        {"seven pixels right ends",
+         {{motion(100, 100), 1.0}, {motion(107, 100), 1.1}},
+         false,
+         PointerPosition{100, 100}},
+        {"seven pixels up ends",
+         {{motion(100, 100), 1.0}, {motion(100, 93), 1.1}},
+         false,
+         PointerPosition{100, 100}},
+        {"a slow drift ends once it adds up",
+         {{motion(100, 100), 1.0},
+          {motion(102, 100), 1.1},
+          {motion(104, 100), 1.2},
+          {motion(106, 100), 1.3},
+          {motion(108, 100), 1.4}},
+         false,
+         PointerPosition{100, 100}},
+        {"fix and leave in the same frame",
+         {{motion(100, 100), 0.7}, {motion(200, 100), 0.7}},
+         false,
+         PointerPosition{100, 100}},
+    };
+    return cases;
+}
+
+class ExitRulesTest : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitRulesTest, EndsOnlyOnTheRightInput) {
+    const ExitCase& c = GetParam();
+    ExitRules rules;
+    for (const Step& step : c.steps) rules.observe(step.event, step.t);
+    EXPECT_EQ(rules.running(), c.running);
+    EXPECT_EQ(rules.mouse0(), c.mouse0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ExitRulesTest, testing::ValuesIn(exit_cases()));
+
+TEST(ExitRulesTest, ReferenceIsNeverMovedAfterItIsFixed) {
+    ExitRules rules;
+    rules.observe(motion(100, 100), 1.0);
+    rules.observe(motion(105, 105), 2.0);
+    rules.observe(motion(111, 111), 3.0);  // 6 from the last motion, 11 from the reference
+    EXPECT_FALSE(rules.running());
+    EXPECT_EQ(rules.mouse0(), (PointerPosition{100, 100}));
+}
+
+}  // namespace
+}  // namespace ravelmoor

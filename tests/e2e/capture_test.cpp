@@ -1,0 +1,200 @@
+// The real program in capture mode, on a small generated painting.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "e2e/sandbox.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The capture picks the dummy driver itself when none is chosen.
+ProcessOptions without_display() {
+    ProcessOptions options;
+    options.env["SDL_VIDEODRIVER"] = std::nullopt;
+    options.env["DISPLAY"] = std::nullopt;
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    return options;
+}
+
+void expect_one_line_diagnostic(const ProcessResult& result) {
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("ravelmoor: ", 0), 0u) << result.err;
+    EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+    EXPECT_TRUE(!result.err.empty() && result.err.back() == '\n') << result.err;
+}
+
+TEST(CaptureTest, WritesTheScheduledFramesAndSaysSo) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "160x90", "3.5"}, without_display());
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "saved frame_1s.png\nsaved frame_3s.png\n");
+    EXPECT_EQ(result.err, "");
+    const auto out = sandbox.dir() / "out";
+    EXPECT_EQ(directory_names(out), (std::vector<std::string>{"frame_1s.png", "frame_3s.png"}));
+    EXPECT_EQ(png_size(out / "frame_1s.png"), (PngSize{160, 90}));
+    EXPECT_EQ(png_size(out / "frame_3s.png"), (PngSize{160, 90}));
+    EXPECT_NE(read_file(out / "frame_1s.png"), read_file(out / "frame_3s.png"));
+}
+
+TEST(CaptureTest, SameArgumentsGiveTheSameFiles) {
+    // Short enough that no leaf falls out at the bottom and re-enters at a
+    // position of its own choosing.
+    const ProgramSandbox sandbox(Painting::Generated);
+    const ProcessResult first =
+        sandbox.run({"--capture", "first", "3.5", "200x120"}, without_display());
+    const ProcessResult second =
+        sandbox.run({"--capture", "second", "200x120", "3.5"}, without_display());
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(first.out, second.out);
+    for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
+        const std::string first_bytes = read_file(sandbox.dir() / "first" / name);
+        EXPECT_FALSE(first_bytes.empty()) << name;
+        EXPECT_EQ(first_bytes, read_file(sandbox.dir() / "second" / name)) << name;
+    }
+}
+
+TEST(CaptureTest, NestedDirectoryIsCreatedAndOtherFilesAreLeftAlone) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const auto out = sandbox.dir() / "a" / "b";
+    std::filesystem::create_directories(out);
+    std::ofstream(out / "frame_1s.png") << "stale";
+    std::ofstream(out / "notes.txt") << "keep";
+    const ProcessResult result =
+        sandbox.run({"--capture", "a/b", "160x90", "1.5"}, without_display());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "saved frame_1s.png\n");
+    EXPECT_EQ(png_size(out / "frame_1s.png"), (PngSize{160, 90}));
+    EXPECT_EQ(read_file(out / "notes.txt"), "keep");
+}
+
+TEST(CaptureTest, DurationsWithoutShotsCreateTheDirectoryOnly) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const char* seconds : {"0", "-1", "0.5", "1.01"}) {
+        const std::string dir = std::string("out") + seconds;
+        const ProcessResult result =
+            sandbox.run({"--capture", dir, "160x90", seconds}, without_display());
+        EXPECT_EQ(result.status, 0) << seconds << ": " << result.err;
+        EXPECT_EQ(result.out, "") << seconds;
+        EXPECT_EQ(result.err, "") << seconds;
+        EXPECT_TRUE(std::filesystem::is_directory(sandbox.dir() / dir)) << seconds;
+        EXPECT_TRUE(std::filesystem::is_empty(sandbox.dir() / dir)) << seconds;
+    }
+}
+
+TEST(CaptureTest, MissingPaintingStopsBeforeAnyDirectoryIsMade) {
+    const ProgramSandbox sandbox(Painting::Absent);
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "160x90", "2"}, without_display());
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "plate.png not found beside the program\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+}
+
+TEST(CaptureTest, OutputPathThatIsAFileEndsWithADiagnostic) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    std::ofstream(sandbox.dir() / "out") << "a file";
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "160x90", "2"}, without_display());
+    expect_one_line_diagnostic(result);
+    EXPECT_EQ(read_file(sandbox.dir() / "out"), "a file");
+}
+
+TEST(CaptureTest, FrameThatCannotBeWrittenEndsTheRunWithoutATruncatedFile) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const auto out = sandbox.dir() / "out";
+    // A directory in the way of the second shot: the rename onto it fails.
+    std::filesystem::create_directories(out / "frame_3s.png");
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "160x90", "5"}, without_display());
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.out, "saved frame_1s.png\n");
+    EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("ravelmoor: ", 0), 0u) << result.err;
+    EXPECT_EQ(directory_names(out), (std::vector<std::string>{"frame_1s.png", "frame_3s.png"}));
+    EXPECT_TRUE(std::filesystem::is_directory(out / "frame_3s.png"));
+}
+
+TEST(CaptureTest, SizesNoDisplayCanHoldEndWithADiagnostic) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const char* size : {"100000x100000", "99999999999x90"}) {
+        const ProcessResult result =
+            sandbox.run({"--capture", "out", size, "1"}, without_display());
+        SCOPED_TRACE(size);
+        expect_one_line_diagnostic(result);
+    }
+}
+
+TEST(CaptureTest, UnusablePaintingsEndWithADiagnostic) {
+    struct BrokenPainting {
+        const char* name;
+        void (*make)(const std::filesystem::path&);
+    };
+    const BrokenPainting cases[] = {
+        {"text file", [](const std::filesystem::path& p) { std::ofstream(p) << "not a PNG\n"; }},
+        {"empty file", [](const std::filesystem::path& p) { std::ofstream{p}; }},
+        {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"one pixel", [](const std::filesystem::path& p) { write_test_painting(p, 1, 1); }},
+    };
+    for (const BrokenPainting& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        const ProgramSandbox sandbox(Painting::Absent);
+        broken.make(sandbox.painting());
+        const ProcessResult result =
+            sandbox.run({"--capture", "out", "160x90", "2"}, without_display());
+        expect_one_line_diagnostic(result);
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+    }
+}
+
+TEST(CaptureTest, InterruptStopsBetweenFramesLeavingWholeFilesOnly) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string dir = "out" + std::to_string(signal);
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        Process capture(sandbox.command({"--capture", dir, "160x90", "100000"}), options);
+        // Let it get past set-up and into the frames.
+        const auto first_shot = sandbox.dir() / dir / "frame_1s.png";
+        for (int i = 0; i < 1000 && !std::filesystem::exists(first_shot); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(first_shot));
+        capture.send(signal);
+        const ProcessResult result = capture.wait(10s);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_EQ(result.err, "ravelmoor: capture interrupted\n");
+        const std::vector<std::string> saved = lines_of(result.out);
+        ASSERT_FALSE(saved.empty());
+        std::vector<std::string> expected;
+        for (const std::string& line : saved)
+            expected.push_back(line.substr(std::string("saved ").size()));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(directory_names(sandbox.dir() / dir), expected);
+        for (const std::string& name : expected) {
+            EXPECT_EQ(png_size(sandbox.dir() / dir / name), (PngSize{160, 90})) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,145 @@
+#include "e2e/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::vector<std::string> environment_with(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        if (changes.find(name) == changes.end()) entries.push_back(text);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) entries.push_back(name + "=" + *value);
+    }
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ravelmoor-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+Process::Process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ravelmoor-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    output_dir_ = pattern;
+    const std::string out_path = (output_dir_ / "out").string();
+    const std::string err_path = (output_dir_ / "err").string();
+
+    // Everything the child needs is prepared before the fork.
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> argument_pointers = pointers_to(arguments);
+    std::vector<std::string> environment = environment_with(options.env);
+    std::vector<char*> environment_pointers = pointers_to(environment);
+    const std::string working_dir = options.working_dir.string();
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null_input = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || null_input < 0) _exit(126);
+        dup2(null_input, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);
+        if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
+        // Dies with the test, should the test itself die before its clean-up.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execvpe(argument_pointers[0], argument_pointers.data(), environment_pointers.data());
+        _exit(127);
+    }
+}
+
+Process::~Process() {
+    if (!reaped_) {
+        kill(pid_, SIGKILL);
+        reap(0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(output_dir_, ignored);
+}
+
+bool Process::reap(int options) {
+    if (reaped_) return true;
+    const pid_t result = waitpid(pid_, &wait_status_, options);
+    if (result == pid_) reaped_ = true;
+    return reaped_;
+}
+
+bool Process::running() { return !reap(WNOHANG); }
+
+void Process::send(int signal) const {
+    if (!reaped_) kill(pid_, signal);
+}
+
+ProcessResult Process::wait(std::chrono::milliseconds timeout) {
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reap(WNOHANG)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timed_out = true;
+            kill(pid_, SIGKILL);
+            reap(0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.exited = WIFEXITED(wait_status_);
+    result.status = result.exited ? WEXITSTATUS(wait_status_) : -1;
+    result.signal = WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
+    result.out = read_file(output_dir_ / "out");
+    result.err = read_file(output_dir_ / "err");
+    return result;
+}
+
+ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options,
+                  std::chrono::milliseconds timeout) {
+    Process process(argv, options);
+    return process.wait(timeout);
+}
+
+}  // namespace e2e

@@ -1,0 +1,79 @@
+#pragma once
+
+// Running programs from the end-to-end tests: fork and exec with a chosen
+// working directory and environment, standard output and error captured in
+// files, the exit status or signal reported, and nothing left running.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct ProcessOptions {
+    std::filesystem::path working_dir;  // empty: the test's own
+    // Variables to set (a value) or remove (no value); the rest are inherited.
+    std::map<std::string, std::optional<std::string>> env;
+    int inherited_fd = -1;  // a descriptor the program keeps open, or -1
+};
+
+struct ProcessResult {
+    bool exited = false;  // ended by returning or exit(), not by a signal
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+class Process {
+  public:
+    // Starts argv[0], looked up on PATH when it has no slash.
+    Process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+    // Kills the program if it is still running.
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    void send(int signal) const;
+    // Waits for the end; after `timeout` the program is killed and
+    // timed_out is set.
+    ProcessResult wait(std::chrono::milliseconds timeout);
+
+  private:
+    bool reap(int options);
+
+    std::filesystem::path output_dir_;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int wait_status_ = 0;
+};
+
+// Starts a program and waits for it.
+ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options = {},
+                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// A directory under the system's temporary directory, removed with its
+// contents when the object dies.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace e2e
