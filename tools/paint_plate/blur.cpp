@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace paint {
 namespace {
@@ -40,6 +41,30 @@ void boxLine(const T* in, T* out, int count, std::ptrdiff_t stride, int radius) 
     }
 }
 
+// One box pass down every column at once, a row at a time, so memory is read in order.
+template <typename T>
+void boxColumns(const Grid<T>& in, Grid<T>& out, int radius) {
+    const int w = in.width();
+    const int h = in.height();
+    const float scale = 1.0F / static_cast<float>(2 * radius + 1);
+    std::vector<T> sum(static_cast<std::size_t>(w), T{});
+    const auto row = [&](int y) { return &in.at(0, y < 0 ? 0 : (y >= h ? h - 1 : y)); };
+    for (int i = -radius; i <= radius; ++i) {
+        const T* r = row(i);
+        for (int x = 0; x < w; ++x) sum[static_cast<std::size_t>(x)] = sum[static_cast<std::size_t>(x)] + r[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        T* o = &out.at(0, y);
+        const T* add = row(y + radius + 1);
+        const T* drop = row(y - radius);
+        for (int x = 0; x < w; ++x) {
+            T& s = sum[static_cast<std::size_t>(x)];
+            o[x] = s * scale;
+            s = s + add[x] - drop[x];
+        }
+    }
+}
+
 template <typename T>
 Grid<T> blurGrid(const Grid<T>& source, double sigma) {
     if (sigma < 0.5) return source;
@@ -52,9 +77,7 @@ Grid<T> blurGrid(const Grid<T>& source, double sigma) {
         for (int y = 0; y < h; ++y) {
             boxLine(&a.at(0, y), &b.at(0, y), w, 1, radius);
         }
-        for (int x = 0; x < w; ++x) {
-            boxLine(&b.at(x, 0), &a.at(x, 0), h, w, radius);
-        }
+        boxColumns(b, a, radius);
     }
     return a;
 }

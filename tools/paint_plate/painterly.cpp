@@ -120,6 +120,7 @@ class StrokeRenderer {
         across_.assign(static_cast<std::size_t>(w) * h, 0.0F);
         along_.assign(static_cast<std::size_t>(w) * h, 0.0F);
 
+        const double reachSquared = (r + 0.5) * (r + 0.5);
         double travelled = 0.0;
         for (std::size_t i = 0; i + 1 < path.size() || (path.size() == 1 && i == 0); ++i) {
             const Vec2 a = path[i];
@@ -138,7 +139,9 @@ class StrokeRenderer {
                     const Vec2 p{x + 0.5, y + 0.5};
                     const double t = std::clamp(dot(p - a, span) / spanSquared, 0.0, 1.0);
                     const Vec2 offset = p - (a + span * t);
-                    const double d = length(offset);
+                    const double squared = dot(offset, offset);
+                    if (squared > reachSquared) continue;
+                    const double d = std::sqrt(squared);
                     const auto c = static_cast<float>(std::clamp(r - d + 0.5, 0.0, 1.0));
                     const std::size_t k =
                         static_cast<std::size_t>(y - y0) * w + static_cast<std::size_t>(x - x0);

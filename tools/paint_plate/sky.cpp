@@ -70,10 +70,14 @@ void paintSky(Image& canvas, const Frame& frame) {
             const double density = cloudDensity(u, v) * band * (0.15 + 0.85 * clearing);
             if (density > 0.0) {
                 // Edges lit by the moon are thin and bright; bodies are dark and cool.
-                const double below =
-                    cloudDensity(u + (moon.x / width - u) * 0.02, v + (moon.y / width - v) * 0.02);
-                const double rimFacing = std::clamp((density - below) * 2.5 + 0.2, 0.0, 1.0);
                 const double nearMoon = std::exp(-(d * d) / (0.16 * 0.16));
+                // Only near the moon is there light enough to pick out the edges facing it.
+                double rimFacing = 0.0;
+                if (nearMoon > 0.01) {
+                    const double below =
+                        cloudDensity(u + (moon.x / width - u) * 0.02, v + (moon.y / width - v) * 0.02);
+                    rimFacing = std::clamp((density - below) * 2.5 + 0.2, 0.0, 1.0);
+                }
                 const Rgb body =
                     mix(palette::kCloudBody, palette::kSkyMid, toFloat(0.25 * (1.0 - density)));
                 const Rgb lit =

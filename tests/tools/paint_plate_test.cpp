@@ -1,0 +1,268 @@
+// The painting tool run as a program: it must paint the same bytes every time,
+// put the lantern, moon, hooves and dark sky where the camera expects them at
+// any size, refuse bad arguments, and never leave a half-written file.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/plate_anchors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pixel {
+    double r;
+    double g;
+    double b;
+    double luminance() const { return 0.30 * r + 0.59 * g + 0.11 * b; }
+    double warmth() const { return r - b; }
+    double saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    Pixel at(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {static_cast<double>(rgb[i]), static_cast<double>(rgb[i + 1]),
+                static_cast<double>(rgb[i + 2])};
+    }
+
+    // Mean over a (2 * radius + 1)-pixel square, to look past single brush bristles.
+    Pixel around(ravelmoor::PlatePoint p, int radius) const {
+        const int cx = static_cast<int>(p.x * width);
+        const int cy = static_cast<int>(p.y * height);
+        Pixel sum{0, 0, 0};
+        int count = 0;
+        for (int y = cy - radius; y <= cy + radius; ++y) {
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                const Pixel c = at(x, y);
+                sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                ++count;
+            }
+        }
+        return {sum.r / count, sum.g / count, sum.b / count};
+    }
+};
+
+std::optional<Picture> readPng(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    Picture picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "paint_plate_XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+struct RunResult {
+    int exitCode;
+    std::string errors;
+};
+
+#ifdef PAINT_PLATE_BINARY
+
+// Runs the tool with the given arguments (already shell-quoted), capturing stderr.
+RunResult runTool(const ScratchDirectory& scratch, const std::string& arguments) {
+    const fs::path errors = scratch.path() / "stderr.txt";
+    const std::string command = quoted(PAINT_PLATE_BINARY) + " " + arguments + " 2>" +
+                                quoted(errors.string()) + " >/dev/null </dev/null";
+    const int status = std::system(command.c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {code, fileBytes(errors)};
+}
+
+Picture paint(const ScratchDirectory& scratch, const std::string& name, const std::string& size) {
+    const fs::path out = scratch.path() / name;
+    const RunResult result = runTool(scratch, quoted(out.string()) + " " + size);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    std::optional<Picture> picture = readPng(out);
+    EXPECT_TRUE(picture.has_value()) << "cannot decode " << out;
+    return picture.value_or(Picture{});
+}
+
+TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
+    const ScratchDirectory scratch;
+    paint(scratch, "first.png", "320x180");
+    paint(scratch, "second.png", "320x180");
+    const std::string first = fileBytes(scratch.path() / "first.png");
+    const std::string second = fileBytes(scratch.path() / "second.png");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == second) << "two runs painted different files";
+}
+
+TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
+    const ScratchDirectory scratch;
+    paint(scratch, "plate.png", "320x180");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plate.png", "stderr.txt"}));
+}
+
+class PaintPlateAnchors : public ::testing::TestWithParam<const char*> {};
+
+// The anchors must hold at every size, since all geometry scales with the canvas.
+TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
+    const ScratchDirectory scratch;
+    const Picture picture = paint(scratch, "plate.png", GetParam());
+    ASSERT_GT(picture.width, 0);
+    const int w = picture.width;
+    const int h = picture.height;
+
+    // The flame: bright, warm, and the brightest warm spot within a tenth of the width
+    // (the lit glass and the sparks around it must stay below it).
+    const Pixel flame = picture.around(ravelmoor::LANTERN_P, 1);
+    EXPECT_GT(flame.luminance(), 150.0);
+    EXPECT_GT(flame.warmth(), 40.0);
+    double brightest = -1.0;
+    double brightestDistance = 0.0;
+    const int reach = w / 10;
+    const int fx = static_cast<int>(ravelmoor::LANTERN_P.x * w);
+    const int fy = static_cast<int>(ravelmoor::LANTERN_P.y * h);
+    for (int y = std::max(0, fy - reach); y <= std::min(h - 1, fy + reach); ++y) {
+        for (int x = std::max(0, fx - reach); x <= std::min(w - 1, fx + reach); ++x) {
+            const Pixel c = picture.at(x, y);
+            if (c.warmth() < 40.0 || c.luminance() <= brightest) continue;
+            brightest = c.luminance();
+            brightestDistance = std::hypot(x - fx, y - fy);
+        }
+    }
+    EXPECT_LE(brightestDistance, 0.012 * w + 1.5) << "the brightest warm point is off the flame";
+
+    // The moon: bright, pale, far brighter than the sky corners.
+    const Pixel moon = picture.around(ravelmoor::MOON_C, 1);
+    EXPECT_GT(moon.luminance(), 170.0);
+    EXPECT_LT(moon.saturation(), 60.0);
+    EXPECT_LT(moon.warmth(), flame.warmth() - 40.0) << "the moon must stay cooler than the flame";
+
+    // The hooves strike the road or stand on the dark horse: dark to mid grey, never sky blue.
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        const Pixel c = picture.around(hoof, 1);
+        EXPECT_LT(c.luminance(), 100.0) << "hoof at " << hoof.x << ", " << hoof.y;
+        EXPECT_LT(c.saturation(), 40.0) << "hoof at " << hoof.x << ", " << hoof.y;
+    }
+
+    // The night sky in the top corners is dark, well below the moon.
+    for (const ravelmoor::PlatePoint corner :
+         {ravelmoor::PlatePoint{0.02, 0.03}, ravelmoor::PlatePoint{0.98, 0.03}}) {
+        const Pixel c = picture.around(corner, 1);
+        EXPECT_LT(c.luminance(), 45.0) << "corner at " << corner.x << ", " << corner.y;
+        EXPECT_GE(c.b, c.r) << "the night sky is blue, not warm";
+    }
+
+    // The rider's anchor is on the figure: darker than the moonlit sky beside the moon.
+    const Pixel rider = picture.around(ravelmoor::ANCHOR, 1);
+    EXPECT_LT(rider.luminance(), moon.luminance() / 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PaintPlateAnchors, ::testing::Values("320x180", "480x270"));
+
+TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
+    const ScratchDirectory scratch;
+    const std::string out = quoted((scratch.path() / "bad.png").string());
+    const std::vector<std::string> badArguments = {
+        "",
+        out,
+        out + " 320",
+        out + " 320x",
+        out + " x180",
+        out + " 0x0",
+        out + " 320x0",
+        out + " -320x180",
+        out + " 320X180",
+        out + " 32ax180",
+        out + " 320x180x2",
+        out + " 99999x180",
+        out + " 320x180 extra",
+    };
+    for (const std::string& arguments : badArguments) {
+        const RunResult result = runTool(scratch, arguments);
+        EXPECT_NE(result.exitCode, 0) << "accepted: " << arguments;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1)
+            << "for: " << arguments << "\n"
+            << result.errors;
+        EXPECT_FALSE(fs::exists(scratch.path() / "bad.png")) << "for: " << arguments;
+    }
+}
+
+TEST(PaintPlateTool, ReportsAnUnwritableDestinationWithOneLine) {
+    const ScratchDirectory scratch;
+    const fs::path out = scratch.path() / "missing" / "plate.png";
+    const RunResult result = runTool(scratch, quoted(out.string()) + " 64x36");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
+}
+
+#endif  // PAINT_PLATE_BINARY
+
+TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
+#ifndef PAINT_PLATE_BINARY
+    GTEST_SKIP() << "the painting tool is not part of this build";
+#endif
+    const fs::path plate = fs::path(RAVELMOOR_BUILD_DIR) / "plate.png";
+    ASSERT_TRUE(fs::exists(plate)) << plate;
+    const std::optional<Picture> picture = readPng(plate);
+    ASSERT_TRUE(picture.has_value()) << "cannot decode " << plate;
+    EXPECT_EQ(picture->width, 2560);
+    EXPECT_EQ(picture->height, 1440);
+}
+
+}  // namespace
