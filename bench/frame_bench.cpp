@@ -1,0 +1,103 @@
+// The whole frame, Scene::step, at three screen sizes, calm and under the
+// fog-burst veil, next to one screen-sized memcpy (the floor any frame pays
+// to touch every pixel once) and the camera's view alone.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "bench_plate.h"
+#include "gfx/surface.h"
+#include "scene/frame_interval.h"
+#include "scene/gallop_plate.h"
+#include "scene/scene.h"
+
+namespace ravelmoor {
+namespace {
+
+constexpr double DT = 1.0 / 60;  // seconds per frame, as the capture runs
+// Calm frames run from 4 s into the cycle; veiled ones loop over the two
+// seconds around the veil's peak at 33 s (strength 0.87 to 1).
+constexpr double CALM_START = 4.0;
+constexpr double CALM_SPAN = 24.0;
+constexpr double VEIL_START = 32.0;
+constexpr double VEIL_SPAN = 2.0;
+
+enum class Veil : std::int64_t { Calm = 0, Up = 1 };
+
+// Scenes are costly to build at 4K (every fog band and sprite), so each size
+// is built once per run.
+Scene& scene_for(int w, int h) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Scene>> scenes;
+    auto& scene = scenes[{w, h}];
+    if (!scene) scene = std::make_unique<Scene>(w, h, bench_support::bench_plate_path());
+    return *scene;
+}
+
+void BM_SceneStep(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const bool veiled = static_cast<Veil>(state.range(2)) == Veil::Up;
+    const double start = veiled ? VEIL_START : CALM_START;
+    const double span = veiled ? VEIL_SPAN : CALM_SPAN;
+    Scene& scene = scene_for(w, h);
+    gfx::Surface screen = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
+    _DT = DT;
+    int frame = 0;
+    for (auto _ : state) {
+        scene.step(screen, start + std::fmod(frame * DT, span));
+        ++frame;
+    }
+    state.SetLabel(veiled ? "veil up" : "calm");
+}
+
+void BM_PlateStep(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    GallopPlate plate(w, h, bench_support::bench_plate_path());
+    gfx::Surface screen = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plate.step(screen, CALM_START + std::fmod(frame * DT, CALM_SPAN)));
+        ++frame;
+    }
+}
+
+void BM_ScreenMemcpy(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const gfx::Surface from = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
+    const gfx::Surface to = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
+    const auto bytes = static_cast<std::size_t>(from.pitch()) * static_cast<std::size_t>(h) * 4;
+    for (auto _ : state) {
+        std::memcpy(to.row(0), from.row(0), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
+void scene_sizes(benchmark::internal::Benchmark* benchmark) {
+    for (const auto& [w, h] :
+         {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        benchmark->Args({w, h, static_cast<std::int64_t>(Veil::Calm)});
+        benchmark->Args({w, h, static_cast<std::int64_t>(Veil::Up)});
+    }
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+void screen_sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160});
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ScreenMemcpy)->Apply(screen_sizes);
+BENCHMARK(BM_PlateStep)->Apply(screen_sizes);
+BENCHMARK(BM_SceneStep)->Apply(scene_sizes);
+
+}  // namespace
+}  // namespace ravelmoor

@@ -1,0 +1,77 @@
+#include "layers/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "gfx/blit.h"
+#include "gfx/draw.h"
+#include "gfx/random.h"
+#include "support/test_plate.h"
+
+namespace ravelmoor {
+namespace {
+
+using testing_support::same_pixels;
+
+// Writes a frame's worth of random circles, lines and leaf-like polygons,
+// some overlapping, some clipped at the edges, into `target`, reporting each
+// written rectangle to `mark`.
+template <typename Mark>
+void write_shapes(gfx::Random& rng, const gfx::SurfaceView& target, Mark&& mark) {
+    const double w = target.width();
+    const double h = target.height();
+    for (int i = 0; i < 40; ++i) {
+        const gfx::Rgba color{static_cast<std::uint8_t>(rng.randrange(256)),
+                              static_cast<std::uint8_t>(rng.randrange(256)),
+                              static_cast<std::uint8_t>(rng.randrange(256)),
+                              static_cast<std::uint8_t>(rng.randrange(256))};
+        const double x = rng.uniform(-20, w + 20);
+        const double y = rng.uniform(-20, h + 20);
+        switch (rng.randrange(3)) {
+            case 0:
+                mark(gfx::write_circle(target, x, y, rng.uniform(1, 12), color));
+                break;
+            case 1:
+                mark(gfx::write_line(target, {x, y},
+                                     {x + rng.uniform(-40, 40), y + rng.uniform(-9, 9)},
+                                     static_cast<int>(rng.randint(1, 3)), color));
+                break;
+            default: {
+                const double s = rng.uniform(2, 10);
+                const std::array<gfx::Point, 4> quad{
+                    {{x, y - s}, {x + s, y}, {x, y + 1.5 * s}, {x - s, y}}};
+                mark(gfx::write_polygon(target, quad, color));
+            }
+        }
+    }
+}
+
+TEST(Overlay, DirtyRectanglesGiveThePixelsOfAFullOverlayBlit) {
+    constexpr int W = 200;
+    constexpr int H = 120;
+    gfx::Surface screen = testing_support::generated_painting(W, H);
+    gfx::Surface reference = screen.copy();
+    Overlay overlay(W, H);
+    gfx::Random shapes(1);
+    gfx::Random same_shapes(1);
+    // Several frames, so a pixel left behind by a previous frame would show.
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+        overlay.composite_onto(screen);
+
+        const gfx::Surface fresh = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
+        write_shapes(same_shapes, fresh.view(), [](const gfx::Rect&) {});
+        gfx::blit(fresh.view(), reference.view(), 0, 0);
+
+        ASSERT_TRUE(same_pixels(screen, reference));
+    }
+    // After compositing the overlay is clear again.
+    const gfx::Surface clear = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
+    EXPECT_TRUE(same_pixels(overlay.target(), clear));
+}
+
+}  // namespace
+}  // namespace ravelmoor

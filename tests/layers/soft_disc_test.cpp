@@ -1,0 +1,115 @@
+#include "layers/soft_disc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ravelmoor {
+namespace {
+
+constexpr gfx::Rgb MOON_COLOR{208, 220, 240};
+constexpr gfx::Rgba CLEAR{0, 0, 0, 0};
+
+struct Ring {
+    int radius;
+    int alpha;
+};
+
+// Along the row through the centre, pixel R + r − 1 lies inside the ring of
+// radius r and outside every smaller one, so it carries that ring's alpha.
+void expect_rings(const gfx::Surface& disc, int big_r, gfx::Rgb color,
+                  const std::vector<Ring>& rings) {
+    for (const Ring& ring : rings) {
+        SCOPED_TRACE(testing::Message() << "ring radius " << ring.radius);
+        EXPECT_EQ(disc.pixel(big_r + ring.radius - 1, big_r),
+                  gfx::with_alpha(color, static_cast<std::uint8_t>(ring.alpha)));
+        EXPECT_EQ(disc.pixel(big_r - ring.radius, big_r),
+                  gfx::with_alpha(color, static_cast<std::uint8_t>(ring.alpha)));
+        EXPECT_EQ(disc.pixel(big_r, big_r - ring.radius),
+                  gfx::with_alpha(color, static_cast<std::uint8_t>(ring.alpha)));
+    }
+}
+
+TEST(SoftDisc, MoonHaloRingsAtRadius166AndPeak120) {
+    const gfx::Surface disc = soft_disc(166, MOON_COLOR, 120);
+    ASSERT_EQ(disc.width(), 332);
+    ASSERT_EQ(disc.height(), 332);
+    // From the rim inward, i = 28 down to 1.
+    const std::vector<Ring> rings{{166, 2},  {160, 2},  {154, 3},  {148, 5},  {142, 7},  {136, 9},
+                                  {130, 12}, {124, 15}, {118, 18}, {112, 21}, {106, 25}, {100, 28},
+                                  {94, 32},  {88, 37},  {83, 41},  {77, 46},  {71, 51},  {65, 56},
+                                  {59, 61},  {53, 66},  {47, 72},  {41, 77},  {35, 83},  {29, 89},
+                                  {23, 95},  {17, 102}, {11, 108}, {5, 115}};
+    expect_rings(disc, 166, MOON_COLOR, rings);
+    EXPECT_EQ(disc.pixel(166, 166).a, 115);
+}
+
+TEST(SoftDisc, SmallDiscCollapsesToSixRings) {
+    const gfx::Surface disc = soft_disc(6, {158, 152, 148}, 90);
+    ASSERT_EQ(disc.width(), 12);
+    expect_rings(disc, 6, {158, 152, 148}, {{6, 2}, {5, 6}, {4, 16}, {3, 31}, {2, 46}, {1, 86}});
+}
+
+TEST(SoftDisc, RadiusIsTruncatedAndRaisedToTwo) {
+    struct Case {
+        double radius;
+        int side;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{1.9, 4}, Case{-7.5, 4}, Case{2.99, 4},
+                         Case{3, 6}, Case{166.4, 332}}) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+        const gfx::Surface disc = soft_disc(c.radius, MOON_COLOR, 16);
+        EXPECT_EQ(disc.width(), c.side);
+        EXPECT_EQ(disc.height(), c.side);
+    }
+    // The minimum disc: a rim ring of radius 2 and a centre circle of radius 1.
+    const gfx::Surface tiny = soft_disc(0, MOON_COLOR, 16);
+    expect_rings(tiny, 2, MOON_COLOR, {{2, 2}, {1, 17}});
+}
+
+TEST(SoftDisc, CornersStayTransparentAndColourNeverVaries) {
+    for (const int radius : {2, 6, 34, 166}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        const gfx::Surface disc = soft_disc(radius, MOON_COLOR, 120);
+        const int last = 2 * radius - 1;
+        for (const auto& [x, y] :
+             std::array<std::pair<int, int>, 4>{{{0, 0}, {last, 0}, {0, last}, {last, last}}}) {
+            EXPECT_EQ(disc.pixel(x, y), CLEAR);
+        }
+        for (int y = 0; y <= last; ++y) {
+            for (int x = 0; x <= last; ++x) {
+                const gfx::Rgba p = disc.pixel(x, y);
+                if (p.a == 0) {
+                    ASSERT_EQ(p, CLEAR);
+                } else {
+                    ASSERT_EQ(p, gfx::with_alpha(MOON_COLOR, p.a)) << x << ", " << y;
+                }
+            }
+        }
+        // The largest circle reaches the square's edges at its middle.
+        EXPECT_EQ(disc.pixel(0, radius).a, 2);
+        EXPECT_EQ(disc.pixel(last, radius).a, 2);
+    }
+}
+
+TEST(SoftDisc, CentreAlphaFollowsThePeak) {
+    struct Case {
+        double peak;
+        int centre;
+    };
+    for (const Case c : {Case{0, 2}, Case{10, 11}, Case{16, 17}, Case{26, 26}, Case{60, 58},
+                         Case{90, 86}, Case{120, 115}, Case{270, 255}}) {
+        SCOPED_TRACE(testing::Message() << "peak " << c.peak);
+        const gfx::Surface disc = soft_disc(40, MOON_COLOR, c.peak);
+        EXPECT_EQ(disc.pixel(40, 40).a, c.centre);
+    }
+    // A peak of 0 leaves every ring at the rim's alpha.
+    const gfx::Surface flat = soft_disc(40, MOON_COLOR, 0);
+    for (int x = 0; x < 80; ++x) EXPECT_EQ(flat.pixel(x, 40).a, 2) << x;
+}
+
+}  // namespace
+}  // namespace ravelmoor

@@ -1,0 +1,112 @@
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include "scene/frame_interval.h"
+#include "support/test_plate.h"
+
+namespace ravelmoor {
+namespace {
+
+using testing_support::same_pixels;
+using testing_support::TestPlate;
+
+constexpr int W = 320;
+constexpr int H = 180;
+
+// Restores the process-wide frame interval when a test ends.
+class FrameInterval {
+  public:
+    explicit FrameInterval(double dt) : saved_(_DT) { _DT = dt; }
+    ~FrameInterval() { _DT = saved_; }
+    FrameInterval(const FrameInterval&) = delete;
+    FrameInterval& operator=(const FrameInterval&) = delete;
+
+  private:
+    double saved_;
+};
+
+// The layers built and stepped by hand, in the order and with the signals a
+// frame needs: the reference a Scene must match pixel for pixel.
+struct HandBuiltFrame {
+    HandBuiltFrame(const TestPlate& painting, int w, int h)
+        : plate(painting.camera(w, h)),
+          moon(w, h),
+          fog(w, h),
+          dust(w, h),
+          leaves(w, h),
+          glow(w, h),
+          sparks(w, h) {}
+
+    void step(const gfx::SurfaceView& screen, double t, double dt) {
+        const double veil = plate.step(screen, t);
+        moon.step(screen, t, plate);
+        fog.step_back(screen, dt, 1.0 + 0.8 * veil);
+        fog.step_front(screen, dt, 1.0 + 0.8 * veil);
+        dust.step(screen, dt, plate, veil);
+        leaves.step(screen, t, dt);
+        const double flick = glow.step(screen, t, plate);
+        sparks.step(screen, dt, t, plate, flick);
+    }
+
+    GallopPlate plate;
+    MoonShimmer moon;
+    Fog fog;
+    HoofDust dust;
+    EmberLeaves leaves;
+    LanternGlow glow;
+    Sparks sparks;
+};
+
+TEST(Scene, DrawsTheLayersInOrderWithTheirSignals) {
+    struct Case {
+        const char* name;
+        double start;  // seconds
+        double dt;
+    };
+    // Calm frames; frames rising to the veil's peak at t = 33 (mult 1.8, surge 1)
+    // and past it, where the view has swapped to the wide one.
+    for (const Case c : {Case{"calm", 4.0, 1.0 / 60}, Case{"veil", 32.7, 1.0 / 30},
+                         Case{"peak", 33.0, 1.0 / 60}}) {
+        SCOPED_TRACE(c.name);
+        const TestPlate painting;
+        const FrameInterval interval(c.dt);
+        Scene scene(W, H, painting.path());
+        HandBuiltFrame reference(painting, W, H);
+        gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
+        gfx::Surface expected = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
+        for (int frame = 0; frame < 20; ++frame) {
+            const double t = c.start + frame / 60.0;
+            scene.step(screen, t);
+            reference.step(expected, t, c.dt);
+            ASSERT_TRUE(same_pixels(screen, expected)) << "frame " << frame;
+        }
+    }
+}
+
+TEST(Scene, VeilSpeedsTheFogAndTheDust) {
+    // The same frames with and without the veil's signals must differ in the
+    // fog and the dust, so the comparison above can tell the signals apart.
+    const TestPlate painting;
+    const FrameInterval interval(1.0 / 30);
+    HandBuiltFrame at_peak(painting, W, H);
+    Fog calm_fog(W, H);
+    HoofDust calm_dust(W, H);
+    gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
+    for (int frame = 0; frame < 3; ++frame) {
+        const double t = 33.0 + frame / 30.0;
+        at_peak.step(screen, t, 1.0 / 30);
+        calm_fog.step_back(screen, 1.0 / 30, 1.0);
+        calm_fog.step_front(screen, 1.0 / 30, 1.0);
+        calm_dust.step(screen, 1.0 / 30, at_peak.plate, 0.0);
+    }
+    EXPECT_NEAR(at_peak.fog.front()[2].off(), calm_fog.front()[2].off() * 1.8, 0.02);
+    EXPECT_GT(at_peak.dust.parts().size(), calm_dust.parts().size());
+}
+
+TEST(Scene, MissingPaintingStopsConstruction) {
+    EXPECT_THROW(Scene(W, H, "/nonexistent/plate.png"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace ravelmoor

@@ -1,0 +1,82 @@
+#pragma once
+
+// A small generated painting in a temporary directory, for tests that need a
+// plate camera. The painting has a different colour at every pixel, so a
+// wrong crop or a misplaced layer shows in the pixels.
+//
+//   const TestPlate painting;
+//   ravelmoor::GallopPlate plate = painting.camera(320, 180);
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "gfx/image_io.h"
+#include "gfx/surface.h"
+#include "scene/gallop_plate.h"
+
+namespace ravelmoor::testing_support {
+
+inline gfx::Surface generated_painting(int width, int height) {
+    gfx::Surface painting = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            painting.set_pixel(x, y,
+                               {static_cast<std::uint8_t>(x * 255 / width),
+                                static_cast<std::uint8_t>(y * 255 / height),
+                                static_cast<std::uint8_t>((x * 7 + y * 13) % 256), 255});
+        }
+    }
+    return painting;
+}
+
+class TestPlate {
+  public:
+    explicit TestPlate(int width = 400, int height = 225) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ravelmoor_plate_XXXXXX").string();
+        directory_ = ::mkdtemp(pattern.data());
+        path_ = directory_ / "plate.png";
+        gfx::save_png(generated_painting(width, height), path_);
+    }
+    ~TestPlate() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    TestPlate(const TestPlate&) = delete;
+    TestPlate& operator=(const TestPlate&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    GallopPlate camera(int w, int h) const { return GallopPlate(w, h, path_); }
+
+  private:
+    std::filesystem::path directory_;
+    std::filesystem::path path_;
+};
+
+// Every pixel of two surfaces of one size agrees; reports the first that does not.
+inline ::testing::AssertionResult same_pixels(const gfx::SurfaceView& actual,
+                                              const gfx::SurfaceView& expected) {
+    if (actual.width() != expected.width() || actual.height() != expected.height()) {
+        return ::testing::AssertionFailure() << "sizes differ";
+    }
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const gfx::Rgba a = actual.pixel(x, y);
+            const gfx::Rgba e = expected.pixel(x, y);
+            if (a != e) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is (" << int{a.r} << ", " << int{a.g}
+                       << ", " << int{a.b} << ", " << int{a.a} << "), expected (" << int{e.r}
+                       << ", " << int{e.g} << ", " << int{e.b} << ", " << int{e.a} << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace ravelmoor::testing_support
