@@ -7,8 +7,7 @@
 //
 // On screen this is exactly the plain way (a fresh transparent overlay per
 // frame, blitted whole): an untouched overlay pixel is (0, 0, 0, 0), and
-// blending it leaves the screen as it was. The marked rectangles are merged
-// until none overlap, so no overlay pixel is blended twice.
+// blending it leaves the screen as it was.
 
 #include <vector>
 
