@@ -133,48 +133,67 @@ void Scaler::plan(int source_width, int source_height, int width, int height) {
     width_ = width;
     height_ = height;
 
-    // Rows: padded to an even count because the vector kernels take taps in pairs.
-    const int row_most = most_taps(source_height, height, raw_weights_, tap_weights_);
-    row_taps_ = (row_most + 1) / 2 * 2;
+    row_taps_ = most_taps(source_height, height, raw_weights_, tap_weights_);
     row_first_.assign(static_cast<std::size_t>(height), 0);
+    row_count_.assign(static_cast<std::size_t>(height), 0);
     row_weights_.assign(static_cast<std::size_t>(height) * row_taps_, 0);
     row_pointers_.assign(static_cast<std::size_t>(row_taps_), nullptr);
     for (int y = 0; y < height; ++y) {
         row_first_[y] = axis_taps(source_height, height, y, raw_weights_, tap_weights_);
+        row_count_[y] = static_cast<std::int32_t>(tap_weights_.size());
         for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
             row_weights_[y * static_cast<std::size_t>(row_taps_) + k] =
-                static_cast<std::int16_t>(tap_weights_[k]);
+                static_cast<std::uint16_t>(tap_weights_[k]);
         }
     }
 
-    // Columns: padded to whole groups of four taps.
-    const int column_most = most_taps(source_width, width, raw_weights_, tap_weights_);
-    column_groups_ = (column_most + kernels::COLUMN_GROUP_TAPS - 1) / kernels::COLUMN_GROUP_TAPS;
-    const int per_pixel = column_groups_ * kernels::COLUMN_GROUP_TAPS;
+    const int taps = most_taps(source_width, width, raw_weights_, tap_weights_);
+    column_taps_ = taps;
     column_first_.assign(static_cast<std::size_t>(width), 0);
-    column_weights_.assign(static_cast<std::size_t>(width) * per_pixel, 0);
-    column_paired_.assign(static_cast<std::size_t>((width + 1) / 2) * column_groups_ *
-                              kernels::PAIRED_VALUES_PER_GROUP,
-                          0);
+    column_weights_.assign(static_cast<std::size_t>(width) * taps, 0);
     int readable = source_width;
     for (int i = 0; i < width; ++i) {
         column_first_[i] = axis_taps(source_width, width, i, raw_weights_, tap_weights_);
-        readable = std::max(readable, column_first_[i] + per_pixel);
-        std::int16_t* weights = column_weights_.data() + static_cast<std::size_t>(i) * per_pixel;
+        readable = std::max(readable, column_first_[i] + taps);
         for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
-            weights[k] = static_cast<std::int16_t>(tap_weights_[k]);
+            column_weights_[i * static_cast<std::size_t>(taps) + k] =
+                static_cast<std::uint16_t>(tap_weights_[k]);
         }
-        for (int g = 0; g < column_groups_; ++g) {
-            std::int16_t* group = column_paired_.data() +
-                                  (static_cast<std::size_t>(i / 2) * column_groups_ + g) *
-                                      kernels::PAIRED_VALUES_PER_GROUP +
-                                  (i % 2) * 8;
-            for (int half = 0; half < 2; ++half) {
-                const std::int16_t* pair = weights + g * kernels::COLUMN_GROUP_TAPS + 2 * half;
-                for (int lane = 0; lane < 4; ++lane) {
-                    group[half * 16 + 2 * lane] = pair[0];
-                    group[half * 16 + 2 * lane + 1] = pair[1];
-                }
+    }
+
+    // The permute layout, when every group of output pixels draws on at most
+    // MAX_BLOCKS blocks of source pixels.
+    const int groups = width / kernels::COLUMN_GROUP;
+    column_blocks_ = 0;
+    for (int g = 0; g < groups; ++g) {
+        const int base = column_first_[g * kernels::COLUMN_GROUP];
+        const int end = column_first_[(g + 1) * kernels::COLUMN_GROUP - 1] + taps;
+        const int blocks = (end - base + kernels::BLOCK_PIXELS - 1) / kernels::BLOCK_PIXELS;
+        column_blocks_ = std::max(column_blocks_, blocks);
+    }
+    if (column_blocks_ > kernels::MAX_BLOCKS) column_blocks_ = 0;
+    const std::size_t lanes = static_cast<std::size_t>(groups) * taps * kernels::COLUMN_GROUP;
+    group_first_.assign(static_cast<std::size_t>(groups), 0);
+    group_lanes_.assign(column_blocks_ > 0 ? lanes : 0, 0);
+    group_weights_.assign(column_blocks_ > 0 ? lanes : 0, 0);
+    for (int g = 0; g < groups && column_blocks_ > 0; ++g) {
+        const int base = column_first_[g * kernels::COLUMN_GROUP];
+        group_first_[g] = base;
+        readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
+        for (int k = 0; k < taps; ++k) {
+            for (int j = 0; j < kernels::COLUMN_GROUP; ++j) {
+                const int i = g * kernels::COLUMN_GROUP + j;
+                const int offset = column_first_[i] + k - base;
+                const int block = offset / kernels::BLOCK_PIXELS;
+                auto lane = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
+                if (block >= 1) lane |= 1u << 31;
+                if (block == 2) lane |= 1u << 30;
+                const std::size_t at =
+                    (static_cast<std::size_t>(g) * taps + k) * kernels::COLUMN_GROUP + j;
+                group_lanes_[at] = static_cast<std::int32_t>(lane);
+                const std::uint32_t weight =
+                    column_weights_[i * static_cast<std::size_t>(taps) + k];
+                group_weights_[at] = weight | (weight << 16);
             }
         }
     }
@@ -192,8 +211,9 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination) {
 
     const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
     const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
-    const kernels::ColumnTaps column_taps{column_groups_, column_first_.data(),
-                                          column_weights_.data(), column_paired_.data()};
+    const kernels::ColumnTaps column_taps{
+        column_taps_,        column_first_.data(), column_weights_.data(), column_blocks_,
+        group_first_.data(), group_lanes_.data(),  group_weights_.data()};
     const bool rows_copied = source_height == height;
     const bool columns_copied = source_width == width;
     const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);
@@ -204,12 +224,11 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination) {
         if (rows_copied) {
             std::memcpy(filtered, source.row(y), row_bytes);
         } else {
-            const int first = row_first_[y];
-            for (int k = 0; k < row_taps_; ++k) {
-                row_pointers_[k] = source.row(std::min(first + k, source_height - 1));
-            }
+            // Only the row's real taps: most rows of a mild shrink need one fewer.
+            const int count = row_count_[y];
+            for (int k = 0; k < count; ++k) row_pointers_[k] = source.row(row_first_[y] + k);
             scale_rows(row_pointers_.data(),
-                       row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, row_taps_,
+                       row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, count,
                        filtered, source_width);
         }
         if (!columns_copied) scale_columns(scratch_.data(), column_taps, out, width);

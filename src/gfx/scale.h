@@ -14,12 +14,15 @@
 //     growing axis    bilinear: the sample lies at (i + 0.5) * S / D - 0.5,
 //                     clamped to [0, S - 1], between its two neighbours.
 //     equal length    the axis is copied.
-//   Weights are fixed-point with SCALE_WEIGHT_ONE = 1 << 14 per output pixel:
-//   each real weight w / total is rounded to nearest (lround(w / total * 2^14)),
+//   Weights are fixed-point with SCALE_WEIGHT_ONE = 256 per output pixel:
+//   each real weight w / total is rounded to nearest (lround(w / total * 256)),
 //   then the largest one (the first of equals) absorbs the rounding remainder
-//   so that they sum to exactly SCALE_WEIGHT_ONE; a growing axis's pair is
-//   (2^14 - u, u) with u = lround(fraction * 2^14). Each pass rounds every
-//   channel, alpha included, to 8 bits: (sum(weight * value) + 2^13) >> 14.
+//   so that they sum to exactly 256; a growing axis's pair is (256 - u, u) with
+//   u = lround(fraction * 256). Each pass rounds every channel, alpha included,
+//   to 8 bits: (sum(weight * value) + 128) >> 8. Eight bits of weight keep
+//   every sum in 16 bits, which is what makes the vector passes fast; a tap
+//   whose share is under 1/512 weighs nothing, so an axis shrunk by more than
+//   about 500 times averages only part of what each output pixel covers.
 //
 // A Scaler keeps the weight tables and a one-row scratch buffer between calls,
 // so scaling a stream of frames allocates nothing once it has seen the sizes:
@@ -36,7 +39,7 @@ namespace gfx {
 
 enum class ScaleFilter : std::uint8_t { Nearest, Smooth };
 
-inline constexpr int SCALE_WEIGHT_BITS = 14;
+inline constexpr int SCALE_WEIGHT_BITS = 8;
 inline constexpr int SCALE_WEIGHT_ONE = 1 << SCALE_WEIGHT_BITS;
 
 // The source taps of one output pixel along one axis.
@@ -69,17 +72,22 @@ class Scaler {
     int width_ = -1;
     int height_ = -1;
 
-    // Vertical pass: row_taps_ (even) weights per output row from row_first_[y].
+    // Vertical pass: row_count_[y] of row_taps_ weights per output row y,
+    // from source row row_first_[y] on.
     int row_taps_ = 0;
     std::vector<std::int32_t> row_first_;
-    std::vector<std::int16_t> row_weights_;
+    std::vector<std::int32_t> row_count_;
+    std::vector<std::uint16_t> row_weights_;
     std::vector<const std::uint32_t*> row_pointers_;
 
     // Horizontal pass, in the layout of kernels::ColumnTaps.
-    int column_groups_ = 0;
+    int column_taps_ = 0;
+    int column_blocks_ = 0;
     std::vector<std::int32_t> column_first_;
-    std::vector<std::int16_t> column_weights_;
-    std::vector<std::int16_t> column_paired_;
+    std::vector<std::uint16_t> column_weights_;
+    std::vector<std::int32_t> group_first_;
+    std::vector<std::int32_t> group_lanes_;
+    std::vector<std::uint32_t> group_weights_;
 
     // One vertically filtered row, padded so the horizontal pass may read past
     // the source's width (those pixels are zero and weigh nothing).

@@ -1,6 +1,7 @@
-// The AVX2 scaler passes. The vertical pass is the SSE2 one at twice the
-// width. The horizontal pass works on two output pixels at once, one per
-// 128-bit lane, because each output pixel has its own source position.
+// The AVX2 scaler passes. Both keep every channel in a 16-bit lane (scale.h's
+// weights make that exact). The horizontal pass gathers each tap of eight
+// output pixels from one to three loaded blocks with lane permutes, so it
+// needs neither per-pixel loads nor the slow gather instruction.
 
 #include <immintrin.h>
 
@@ -14,102 +15,100 @@ namespace {
 constexpr int AVX2_PIXELS = 8;
 constexpr int ROUNDING = SCALE_WEIGHT_ONE / 2;
 
-inline int weight_pair(const std::int16_t* weights) {
-    return static_cast<int>(
-        static_cast<std::uint16_t>(weights[0]) |
-        (static_cast<std::uint32_t>(static_cast<std::uint16_t>(weights[1])) << 16));
+struct Sums16 {
+    __m256i even = _mm256_setzero_si256();
+    __m256i odd = _mm256_setzero_si256();
+
+    void add(__m256i pixels, __m256i weights) {
+        const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+        even = _mm256_add_epi16(even,
+                                _mm256_mullo_epi16(_mm256_and_si256(pixels, low_bytes), weights));
+        odd = _mm256_add_epi16(odd, _mm256_mullo_epi16(_mm256_srli_epi16(pixels, 8), weights));
+    }
+    __m256i pixels() const {
+        const __m256i half = _mm256_set1_epi16(ROUNDING);
+        return _mm256_or_si256(
+            _mm256_srli_epi16(_mm256_add_epi16(even, half), SCALE_WEIGHT_BITS),
+            _mm256_and_si256(_mm256_add_epi16(odd, half), _mm256_set1_epi16(-256)));
+    }
+};
+
+inline __m256i load(const void* from) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(from));
 }
 
-inline __m256i round_and_shift(__m256i sums) {
-    return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(ROUNDING)),
-                             SCALE_WEIGHT_BITS);
+// Picks lane by lane from the permuted blocks: bit 31 of `lanes` selects
+// block 1 over block 0, then bit 30 block 2 over that.
+template <int BLOCKS>
+inline __m256i gathered(const __m256i (&blocks)[MAX_BLOCKS], __m256i lanes) {
+    __m256i picked = _mm256_permutevar8x32_epi32(blocks[0], lanes);
+    if constexpr (BLOCKS >= 2) {
+        picked = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(picked),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(blocks[1], lanes)),
+                             _mm256_castsi256_ps(lanes)));
+    }
+    if constexpr (BLOCKS >= 3) {
+        picked = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(picked),
+                             _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(blocks[2], lanes)),
+                             _mm256_castsi256_ps(_mm256_slli_epi32(lanes, 1))));
+    }
+    return picked;
 }
 
-// Byte shuffles that widen four loaded pixels into 16-bit (pixel n, pixel n + 1)
-// pairs per channel, the operand layout of pmaddwd; -1 writes a zero byte.
-inline __m256i first_pair_shuffle() {
-    return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
-                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-}
-inline __m256i second_pair_shuffle() {
-    return _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
-                            8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+template <int BLOCKS>
+void scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
+                         std::uint32_t* destination, int groups) {
+    for (int g = 0; g < groups; ++g) {
+        const std::uint32_t* base = source + taps.group_first[g];
+        __m256i blocks[MAX_BLOCKS];
+        for (int b = 0; b < BLOCKS; ++b) blocks[b] = load(base + b * BLOCK_PIXELS);
+        const std::ptrdiff_t table = std::ptrdiff_t{g} * taps.taps * AVX2_PIXELS;
+        Sums16 sums;
+        for (int k = 0; k < taps.taps; ++k) {
+            const std::ptrdiff_t at = table + std::ptrdiff_t{k} * AVX2_PIXELS;
+            sums.add(gathered<BLOCKS>(blocks, load(taps.lanes + at)), load(taps.lane_weights + at));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + g * COLUMN_GROUP),
+                            sums.pixels());
+    }
 }
 
 }  // namespace
 
-void scale_rows_avx2(const std::uint32_t* const* rows, const std::int16_t* weights, int taps,
+void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
                      std::uint32_t* destination, int count) {
-    const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + AVX2_PIXELS <= count; x += AVX2_PIXELS) {
-        __m256i sums[4] = {zero, zero, zero, zero};
-        for (int k = 0; k < taps; k += 2) {
-            const __m256i pair = _mm256_set1_epi32(weight_pair(weights + k));
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x));
-            const __m256i low = _mm256_unpacklo_epi8(a, b);
-            const __m256i high = _mm256_unpackhi_epi8(a, b);
-            sums[0] =
-                _mm256_add_epi32(sums[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), pair));
-            sums[1] =
-                _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), pair));
-            sums[2] = _mm256_add_epi32(sums[2],
-                                       _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), pair));
-            sums[3] = _mm256_add_epi32(sums[3],
-                                       _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), pair));
+        Sums16 sums;
+        for (int k = 0; k < taps; ++k) {
+            sums.add(load(rows[k] + x), _mm256_set1_epi16(static_cast<short>(weights[k])));
         }
-        const __m256i first_half =
-            _mm256_packs_epi32(round_and_shift(sums[0]), round_and_shift(sums[1]));
-        const __m256i second_half =
-            _mm256_packs_epi32(round_and_shift(sums[2]), round_and_shift(sums[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x),
-                            _mm256_packus_epi16(first_half, second_half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), sums.pixels());
     }
     scale_rows_tail(rows, weights, taps, destination, x, count);
 }
 
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count) {
-    const __m256i first_pair = first_pair_shuffle();
-    const __m256i second_pair = second_pair_shuffle();
-    // Lanes come out as pixels 0 2 4 6 | 1 3 5 7; this puts them in order.
-    const __m256i in_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const std::ptrdiff_t pair_stride = std::ptrdiff_t{taps.groups} * PAIRED_VALUES_PER_GROUP;
-    int i = 0;
-    for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
-        __m256i sums[4];
-        for (int pair = 0; pair < 4; ++pair) {
-            const int even = i + 2 * pair;
-            const std::int16_t* weights = taps.paired + (even / 2) * pair_stride;
-            const std::uint32_t* from_even = source + taps.first[even];
-            const std::uint32_t* from_odd = source + taps.first[even + 1];
-            __m256i sum = _mm256_setzero_si256();
-            for (int g = 0; g < taps.groups; ++g) {
-                const __m256i four = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(from_even + g * COLUMN_GROUP_TAPS))),
-                    _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(from_odd + g * COLUMN_GROUP_TAPS)),
-                    1);
-                const std::int16_t* group = weights + g * PAIRED_VALUES_PER_GROUP;
-                sum = _mm256_add_epi32(
-                    sum,
-                    _mm256_madd_epi16(_mm256_shuffle_epi8(four, first_pair),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group))));
-                sum = _mm256_add_epi32(
-                    sum, _mm256_madd_epi16(
-                             _mm256_shuffle_epi8(four, second_pair),
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 16))));
-            }
-            sums[pair] = round_and_shift(sum);
-        }
-        const __m256i words = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]),
-                                                  _mm256_packs_epi32(sums[2], sums[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
-                            _mm256_permutevar8x32_epi32(words, in_order));
+    const int groups = count / COLUMN_GROUP;
+    switch (taps.blocks) {
+        case 1:
+            scale_column_groups<1>(source, taps, destination, groups);
+            break;
+        case 2:
+            scale_column_groups<2>(source, taps, destination, groups);
+            break;
+        case 3:
+            scale_column_groups<3>(source, taps, destination, groups);
+            break;
+        default:
+            // Shrinking too far for a group to fit in three blocks.
+            scale_columns_sse2(source, taps, destination, count);
+            return;
     }
-    scale_columns_tail(source, taps, destination, i, count);
+    scale_columns_tail(source, taps, destination, groups * COLUMN_GROUP, count);
 }
 
 }  // namespace gfx::kernels

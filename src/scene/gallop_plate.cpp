@@ -98,7 +98,7 @@ void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
     if (cw == w_ && ch == h_) {
         gfx::blit(cropped, out, 0, 0);
     } else {
-        gfx::scale_into(cropped, out, gfx::ScaleFilter::Smooth);
+        scaler_.scale(cropped, out);
     }
 }
 

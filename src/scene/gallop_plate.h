@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "gfx/scale.h"
 #include "gfx/surface.h"
 #include "scene/plate_anchors.h"
 
@@ -75,6 +76,8 @@ class GallopPlate {
     double s_;
     Crop crop_;
     gfx::Surface veil_;
+    // Keeps the scaling tables and scratch row from frame to frame.
+    gfx::Scaler scaler_;
 };
 
 }  // namespace ravelmoor

@@ -130,22 +130,21 @@ TEST(BlendKernels, EveryChannelValueAndAlphaAgree) {
     }
 }
 
-// Random non-negative weights summing to SCALE_WEIGHT_ONE, `real` of them
-// followed by zero padding up to `total`.
-std::vector<std::int16_t> random_weights(std::mt19937& engine, int real, int total) {
-    std::vector<std::int16_t> weights(static_cast<std::size_t>(total), 0);
-    int left = SCALE_WEIGHT_ONE;
+// Random weights summing to SCALE_WEIGHT_ONE over `real` taps, then zeros up
+// to `total`; now and then a single full weight.
+std::vector<std::uint16_t> random_weights(std::mt19937& engine, int real, int total) {
+    std::vector<std::uint16_t> weights(static_cast<std::size_t>(total), 0);
+    if (word(engine) % 7 == 0) {
+        weights[word(engine) % real] = SCALE_WEIGHT_ONE;
+        return weights;
+    }
+    std::uint32_t left = SCALE_WEIGHT_ONE;
     for (int k = 0; k + 1 < real; ++k) {
-        const int weight = static_cast<int>(word(engine) % static_cast<std::uint32_t>(left + 1));
-        weights[k] = static_cast<std::int16_t>(weight);
+        const std::uint32_t weight = word(engine) % (left + 1);
+        weights[k] = static_cast<std::uint16_t>(weight);
         left -= weight;
     }
-    weights[real - 1] = static_cast<std::int16_t>(left);
-    // Extremes too: one full weight, or an even split.
-    if (word(engine) % 7 == 0) {
-        std::fill(weights.begin(), weights.end(), 0);
-        weights[word(engine) % real] = SCALE_WEIGHT_ONE;
-    }
+    weights[real - 1] = static_cast<std::uint16_t>(left);
     return weights;
 }
 
@@ -156,7 +155,7 @@ TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
     for (const auto& [variant, kernel] : variants) {
         if (!runnable(variant)) continue;
         SCOPED_TRACE(variant.name);
-        for (int taps = 2; taps <= 8; taps += 2) {
+        for (int taps = 1; taps <= 6; ++taps) {
             for (int offset = 0; offset < MAX_OFFSET; ++offset) {
                 for (int length = 0; length <= MAX_LENGTH; ++length) {
                     const std::size_t size = MAX_OFFSET + MAX_LENGTH;
@@ -166,8 +165,8 @@ TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
                         rows.push_back(overlay_pixels(engine, size));
                         pointers.push_back(rows.back().data() + (offset + k) % MAX_OFFSET);
                     }
-                    const int real = taps - static_cast<int>(word(engine) % 2);
-                    const std::vector<std::int16_t> weights = random_weights(engine, real, taps);
+                    const int real = std::max(1, taps - static_cast<int>(word(engine) % 2));
+                    const std::vector<std::uint16_t> weights = random_weights(engine, real, taps);
                     std::vector<std::uint32_t> expected(size, 0xDEADBEEFu);
                     std::vector<std::uint32_t> got = expected;
                     kernels::scale_rows_scalar(pointers.data(), weights.data(), taps,
@@ -181,62 +180,90 @@ TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
     }
 }
 
-// The documented pmaddwd layout of kernels::ColumnTaps::paired, built here
-// on its own from the plain weights.
-std::vector<std::int16_t> paired_layout(const std::vector<std::int16_t>& weights, int groups,
-                                        int count) {
-    const int per_pixel = groups * kernels::COLUMN_GROUP_TAPS;
-    std::vector<std::int16_t> paired(static_cast<std::size_t>((count + 1) / 2) * groups * 32, 0);
+// Horizontal tables for `count` output pixels, with first[] rising by
+// `step_num / step_den` source pixels per output pixel, plus the documented
+// permute layout built here on its own.
+struct ColumnTables {
+    std::vector<std::int32_t> first;
+    std::vector<std::uint16_t> weights;
+    std::vector<std::int32_t> group_first;
+    std::vector<std::int32_t> lanes;
+    std::vector<std::uint32_t> lane_weights;
+    kernels::ColumnTaps taps;
+    int readable = 0;
+};
+
+ColumnTables column_tables(std::mt19937& engine, int count, int taps, int step_num, int step_den,
+                           int start) {
+    ColumnTables tables;
     for (int i = 0; i < count; ++i) {
-        for (int g = 0; g < groups; ++g) {
-            for (int lane = 0; lane < 4; ++lane) {
-                for (int pair = 0; pair < 2; ++pair) {
-                    for (int member = 0; member < 2; ++member) {
-                        const std::size_t at = static_cast<std::size_t>((i / 2) * groups + g) * 32 +
-                                               pair * 16 + (i % 2) * 8 + lane * 2 + member;
-                        paired[at] = weights[i * per_pixel + g * 4 + pair * 2 + member];
-                    }
-                }
+        tables.first.push_back(start + i * step_num / step_den);
+        const int real = 1 + static_cast<int>(word(engine) % taps);
+        const std::vector<std::uint16_t> own = random_weights(engine, real, taps);
+        tables.weights.insert(tables.weights.end(), own.begin(), own.end());
+        tables.readable = std::max(tables.readable, tables.first.back() + taps);
+    }
+    const int groups = count / kernels::COLUMN_GROUP;
+    int blocks = 0;
+    for (int g = 0; g < groups; ++g) {
+        const int base = tables.first[g * 8];
+        blocks = std::max(blocks, (tables.first[g * 8 + 7] + taps - base + 7) / 8);
+    }
+    if (blocks > kernels::MAX_BLOCKS) blocks = 0;
+    for (int g = 0; g < groups && blocks > 0; ++g) {
+        const int base = tables.first[g * 8];
+        tables.group_first.push_back(base);
+        tables.readable = std::max(tables.readable, base + blocks * 8);
+        for (int k = 0; k < taps; ++k) {
+            for (int j = 0; j < 8; ++j) {
+                const int offset = tables.first[g * 8 + j] + k - base;
+                std::uint32_t lane = static_cast<std::uint32_t>(offset % 8);
+                if (offset >= 8) lane |= 0x80000000u;
+                if (offset >= 16) lane |= 0x40000000u;
+                tables.lanes.push_back(static_cast<std::int32_t>(lane));
+                const std::uint32_t weight = tables.weights[(g * 8 + j) * taps + k];
+                tables.lane_weights.push_back(weight * 0x10001u);
             }
         }
     }
-    return paired;
+    tables.taps = {taps,
+                   tables.first.data(),
+                   tables.weights.data(),
+                   blocks,
+                   tables.group_first.data(),
+                   tables.lanes.data(),
+                   tables.lane_weights.data()};
+    return tables;
 }
 
 TEST(ScaleKernels, ColumnPassVariantsMatchTheScalarReference) {
     const std::pair<Variant, kernels::ScaleColumnsKernel> variants[] = {
         {{"sse2", false}, kernels::scale_columns_sse2},
         {{"avx2", true}, kernels::scale_columns_avx2}};
+    // Source steps per output pixel: growing, near 1, the camera's shrinks,
+    // and one too steep for the permute layout (its fallback).
+    const std::pair<int, int> steps[] = {{1, 3}, {2, 3}, {1, 1}, {13, 10}, {2, 1}, {5, 2}, {4, 1}};
     std::mt19937 engine(13);
     for (const auto& [variant, kernel] : variants) {
         if (!runnable(variant)) continue;
         SCOPED_TRACE(variant.name);
-        for (int groups = 1; groups <= 3; ++groups) {
-            const int per_pixel = groups * kernels::COLUMN_GROUP_TAPS;
-            for (int offset = 0; offset < MAX_OFFSET; ++offset) {
-                for (int length = 0; length <= MAX_LENGTH; ++length) {
-                    const int source_length = 3 * MAX_LENGTH;
-                    const std::vector<std::uint32_t> source =
-                        overlay_pixels(engine, static_cast<std::size_t>(source_length + per_pixel));
-                    std::vector<std::int32_t> first;
-                    std::vector<std::int16_t> weights;
-                    for (int i = 0; i < length; ++i) {
-                        first.push_back(static_cast<std::int32_t>(word(engine) % source_length));
-                        const int real = 1 + static_cast<int>(word(engine) % per_pixel);
-                        const std::vector<std::int16_t> own =
-                            random_weights(engine, real, per_pixel);
-                        weights.insert(weights.end(), own.begin(), own.end());
+        for (const auto& [step_num, step_den] : steps) {
+            for (int taps = 1; taps <= 4; ++taps) {
+                for (int offset = 0; offset < MAX_OFFSET; ++offset) {
+                    for (int length = 0; length <= MAX_LENGTH; ++length) {
+                        const ColumnTables tables =
+                            column_tables(engine, length, taps, step_num, step_den, offset);
+                        const std::vector<std::uint32_t> source =
+                            overlay_pixels(engine, static_cast<std::size_t>(tables.readable + 1));
+                        std::vector<std::uint32_t> expected(MAX_OFFSET + MAX_LENGTH, 0xDEADBEEFu);
+                        std::vector<std::uint32_t> got = expected;
+                        kernels::scale_columns_scalar(source.data(), tables.taps,
+                                                      expected.data() + offset, length);
+                        kernel(source.data(), tables.taps, got.data() + offset, length);
+                        ASSERT_EQ(got, expected)
+                            << "step " << step_num << "/" << step_den << ", " << taps
+                            << " taps, offset " << offset << ", length " << length;
                     }
-                    const std::vector<std::int16_t> paired = paired_layout(weights, groups, length);
-                    const kernels::ColumnTaps taps{groups, first.data(), weights.data(),
-                                                   paired.data()};
-                    std::vector<std::uint32_t> expected(MAX_OFFSET + MAX_LENGTH, 0xDEADBEEFu);
-                    std::vector<std::uint32_t> got = expected;
-                    kernels::scale_columns_scalar(source.data(), taps, expected.data() + offset,
-                                                  length);
-                    kernel(source.data(), taps, got.data() + offset, length);
-                    ASSERT_EQ(got, expected)
-                        << groups << " groups, offset " << offset << ", length " << length;
                 }
             }
         }
