@@ -51,7 +51,8 @@ void boxColumns(const Grid<T>& in, Grid<T>& out, int radius) {
     const auto row = [&](int y) { return &in.at(0, y < 0 ? 0 : (y >= h ? h - 1 : y)); };
     for (int i = -radius; i <= radius; ++i) {
         const T* r = row(i);
-        for (int x = 0; x < w; ++x) sum[static_cast<std::size_t>(x)] = sum[static_cast<std::size_t>(x)] + r[x];
+        for (int x = 0; x < w; ++x)
+            sum[static_cast<std::size_t>(x)] = sum[static_cast<std::size_t>(x)] + r[x];
     }
     for (int y = 0; y < h; ++y) {
         T* o = &out.at(0, y);

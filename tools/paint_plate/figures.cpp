@@ -24,17 +24,19 @@ constexpr std::uint32_t kSparkSeed = 2027;
 
 struct Material {
     Rgb base;
-    float sheen = 0.0F;  // how much the rounded top of the form shows the sheen colour
-    float rim = 1.0F;    // strength of the moonlit edge
-    float warm = 1.0F;   // strength of the lantern's light
-    bool skin = false;   // colour comes from the lantern's falloff ramp
-    bool cloth = false;  // long folds streaming back
+    float sheen = 0.0F;           // how much the rounded top of the form shows the sheen colour
+    float rim = 1.0F;             // strength of the moonlit edge
+    float warm = 1.0F;            // strength of the lantern's light
+    bool skin = false;            // colour comes from the lantern's falloff ramp
+    bool cloth = false;           // folds fanning back from the collar
+    const Mask* gloss = nullptr;  // extra sheen where the form bulges toward the sky
 };
 
 struct Lights {
     Vec2 moon;
     double moonRadius;
     Vec2 flame;
+    Vec2 collar;  // where the cloak is pinned; its folds fan out from here
     double width;
 };
 
@@ -44,12 +46,26 @@ Rgb skinColour(double distanceInWidths) {
     return mix(palette::kSkinMid, palette::kSkinDark, toFloat(std::min(1.0, (t - 0.6) / 0.8)));
 }
 
+// Cloth streaming from a pinned point falls into folds that fan out with the wind:
+// light on the ridges, dark in the troughs.
+double foldShade(Vec2 p, const Lights& lights) {
+    const Vec2 from = p - lights.collar;
+    const double angle = std::atan2(from.y, -from.x);
+    const double reach = length(from) / lights.width;
+    // Irregular spacing: the phase drifts with noise along and across the cloth.
+    const double drift = fractalNoise(reach * 9.0, angle * 2.5, 4, kFoldSeed) - 0.5;
+    const double folds = std::sin(angle * 16.0 + drift * 9.0 + reach * 22.0);
+    const double ripple = fractalNoise(reach * 40.0, angle * 12.0, 3, kFoldSeed + 1) - 0.5;
+    return 0.8 + (0.22 * folds + 0.25 * ripple) * smoothstep(0.0, 0.05, reach);
+}
+
 void paintPart(Image& canvas, const Mask& mask, const Material& material, const Lights& lights,
                const Frame& frame) {
     const Mask edge = blurred(mask, frame.span(kRimWidth) * 0.6);
     const Mask form = blurred(mask, frame.span(kFormSoftness));
     const double rimOffset = frame.span(kRimWidth);
     const double step = std::max(1.0, frame.span(0.002));
+    const double normalGain = frame.span(kFormSoftness) * 1.5;
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             const float cover = mask.at(x, y);
@@ -60,25 +76,21 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
                 (form.sample(p.x + step, p.y) - form.sample(p.x - step, p.y)) / (2.0 * step);
             const double gy =
                 (form.sample(p.x, p.y + step) - form.sample(p.x, p.y - step)) / (2.0 * step);
-            const double k = frame.span(kFormSoftness) * 1.5;
-            const double nx = -gx * k;
-            const double ny = -gy * k;
+            const double nx = -gx * normalGain;
+            const double ny = -gy * normalGain;
             const double nlen = std::sqrt(nx * nx + ny * ny + 1.0);
 
             const Vec2 toFlame = lights.flame - p;
             const double flameDistance = length(toFlame) / lights.width;
-            Rgb c = material.skin ? skinColour(flameDistance) : material.base;
-
-            if (material.cloth) {
-                const double fold =
-                    fractalNoise(p.x / lights.width * 7.0 - p.y / lights.width * 3.0,
-                                 p.y / lights.width * 45.0, 3, kFoldSeed);
-                c = c * toFloat(0.65 + 0.7 * fold);
-            }
+            Rgb c = material.skin ? skinColour(flameDistance) * 0.6F : material.base;
+            const double folds = material.cloth ? foldShade(p, lights) : 1.0;
+            c = c * toFloat(folds);
 
             // Sheen on surfaces turned up toward the sky.
             const double up = std::max(0.0, (-ny * 0.8 + 0.35) / nlen);
-            c = mix(c, palette::kSheen, toFloat(material.sheen * up * up));
+            double sheen = material.sheen * up * up;
+            if (material.gloss != nullptr) sheen += 0.7 * material.gloss->at(x, y);
+            c = mix(c, palette::kSheen, toFloat(std::min(1.0, sheen)));
 
             // Cool rim on the edges that face the moon and the sky above.
             const Vec2 toMoon = normalized(lights.moon - p);
@@ -91,15 +103,17 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
             const Rgb rimColour = mix(palette::kRim, palette::kRimPeak, toFloat(nearMoon));
             c = mix(c, rimColour, toFloat(rim * (0.55 + 0.45 * nearMoon)));
 
-            // The lantern: warm, from above, gone within a short reach.
+            // The lantern: warm, from above, gone within a short reach; a faint wider
+            // spill still finds the horse's back and mane.
             const double fall = std::exp(-std::pow(flameDistance / kWarmReach, 2.0));
+            const double spill = 0.1 * std::exp(-std::pow(flameDistance / (kWarmReach * 2.6), 2.0));
             const double dz = 0.8;
             const Vec2 l = normalized(toFlame);
             const double facing =
                 std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz)));
             const Rgb warmLight = material.cloth ? palette::kCloakLit : palette::kSkinLit;
-            c = c +
-                warmLight * toFloat(material.warm * fall * facing * (material.skin ? 0.15 : 0.55));
+            const double near = (material.skin ? 0.5 : (material.cloth ? 1.1 : 0.55)) * fall;
+            c = c + warmLight * toFloat(material.warm * facing * folds * (near + spill));
 
             canvas.at(x, y) = mix(canvas.at(x, y), clamp255(c), cover);
         }
@@ -121,16 +135,19 @@ void paintGlass(Image& canvas, const Mask& glass, const Lights& lights) {
 }  // namespace
 
 Mask paintFigures(Image& canvas, const Frame& frame) {
-    const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(kMoonRadius),
-                        frame.at(ravelmoor::LANTERN_P), static_cast<double>(frame.width())};
     const HorseMasks horse = shapeHorse(frame);
     const RiderMasks rider = shapeRider(frame);
+    const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(kMoonRadius),
+                        frame.at(ravelmoor::LANTERN_P), rider.collar,
+                        static_cast<double>(frame.width())};
 
     const Material farSide{palette::kCoreShadow, 0.3F, 0.35F, 0.2F};
-    const Material coat{palette::kCoat, 0.55F, 1.0F, 1.0F};
+    Material coat{palette::kCoat, 0.55F, 1.0F, 1.0F};
+    coat.gloss = &horse.gloss;
     const Material hair{palette::kCoat, 0.35F, 0.8F, 0.8F};
     const Material cloak{palette::kCloakShadow, 0.0F, 0.6F, 1.0F, false, true};
-    const Material clothes{palette::kRiderCoat, 0.4F, 0.9F, 1.0F};
+    const Material clothes{palette::kRiderCoat, 0.25F, 0.9F, 1.0F};
+    const Material boots{palette::kLeather * 0.7F, 0.45F, 0.8F, 0.6F};
     const Material skin{palette::kSkinMid, 0.0F, 0.3F, 1.0F, true};
     const Material metal{palette::kLeather, 0.0F, 0.4F, 0.3F};
     const Material leather{palette::kLeather, 0.0F, 0.2F, 0.5F};
@@ -140,6 +157,7 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
     paintPart(canvas, horse.hair, hair, lights, frame);
     paintPart(canvas, rider.cloak, cloak, lights, frame);
     paintPart(canvas, rider.body, clothes, lights, frame);
+    paintPart(canvas, rider.boots, boots, lights, frame);
     paintPart(canvas, rider.skin, skin, lights, frame);
     paintPart(canvas, rider.arm, clothes, lights, frame);
     paintPart(canvas, rider.reins, leather, lights, frame);
@@ -147,8 +165,8 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
     paintPart(canvas, rider.lantern, metal, lights, frame);
 
     Mask all = horse.farLegs;
-    for (const Mask* m : {&horse.body, &horse.hair, &rider.cloak, &rider.body, &rider.skin,
-                          &rider.arm, &rider.lantern, &rider.glass}) {
+    for (const Mask* m : {&horse.body, &horse.hair, &rider.cloak, &rider.body, &rider.boots,
+                          &rider.skin, &rider.arm, &rider.lantern, &rider.glass}) {
         mergeMax(all, *m);
     }
     return all;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/random.h"
 #include "scene/plate_anchors.h"
@@ -199,11 +200,38 @@ void shapeTail(HorseMasks& horse, const Frame& frame) {
     }
 }
 
+struct Patch {
+    double x;
+    double y;
+    double rx;     // fraction of width
+    double ry;     // fraction of width
+    double angle;  // radians
+};
+
+// The muscles that bulge toward the sky catch its light on a glossy coat.
+void shapeGloss(HorseMasks& horse, const Frame& frame) {
+    constexpr Patch kPatches[] = {
+        {0.622, 0.352, 0.030, 0.008, -0.85},  // crest of the neck
+        {0.600, 0.470, 0.012, 0.030, 0.35},   // shoulder blade
+        {0.612, 0.560, 0.010, 0.012, 0.0},    // point of shoulder
+        {0.505, 0.462, 0.045, 0.008, 0.05},   // top of the barrel
+        {0.400, 0.440, 0.030, 0.012, -0.15},  // croup
+        {0.380, 0.520, 0.016, 0.030, 0.25},   // quarters
+        {0.600, 0.640, 0.006, 0.020, 0.15},   // forearm
+        {0.714, 0.382, 0.004, 0.036, -0.48},  // face
+        {0.690, 0.380, 0.010, 0.008, 0.6},    // cheek
+    };
+    for (const Patch& p : kPatches) {
+        fillEllipse(horse.gloss, frame.at(p.x, p.y), frame.span(p.rx), frame.span(p.ry), p.angle);
+    }
+    horse.gloss = blurred(horse.gloss, frame.span(0.008));
+}
+
 }  // namespace
 
 HorseMasks shapeHorse(const Frame& frame) {
     HorseMasks horse{Mask(frame.width(), frame.height()), Mask(frame.width(), frame.height()),
-                     Mask(frame.width(), frame.height())};
+                     Mask(frame.width(), frame.height()), Mask(frame.width(), frame.height())};
     std::vector<Vec2> outline;
     for (const Landmark& l : kTorso) outline.push_back(frame.at(l.x, l.y));
     fillPolygon(horse.body, smoothClosed(outline, kCurveSamples));
@@ -211,6 +239,7 @@ HorseMasks shapeHorse(const Frame& frame) {
     shapeLegs(horse, frame);
     shapeMane(horse, frame);
     shapeTail(horse, frame);
+    shapeGloss(horse, frame);
     return horse;
 }
 

@@ -12,6 +12,7 @@ struct HorseMasks {
     Mask farLegs;  // the legs on the far side, half lost in shadow
     Mask body;     // torso, neck, head, ears and the near legs
     Mask hair;     // mane and tail, streaming back in the wind
+    Mask gloss;    // soft patches where the black coat catches the sky: crest, shoulder, croup
 };
 
 HorseMasks shapeHorse(const Frame& frame);

@@ -89,23 +89,23 @@ void growBranch(Mask& mask, Random& random, Vec2 base, double angle, double leng
     double a = angle;
     path.push_back({p, radius});
     for (int i = 1; i <= kSegments; ++i) {
-        // The wind pushes every twig toward the left (angle toward pi).
-        const double bend = 0.03 * std::sin(a) * (1.0 + 1.6 * depth) + random.signedUnit() * 0.12;
+        // The wind pushes every limb toward the left (angle toward pi), twigs most.
+        const double bend = 0.045 * std::sin(a) * (0.5 + depth) + random.signedUnit() * 0.16;
         a += bend;
         p = p + Vec2{std::cos(a), -std::sin(a)} * (length / kSegments);
-        path.push_back({p, radius * (1.0 - 0.75 * i / kSegments)});
+        path.push_back({p, radius * (1.0 - 0.7 * i / kSegments)});
     }
     fillTaperedPath(mask, smoothOpen(path, 3));
-    if (depth >= 4 || radius < 0.6) return;
-    const int children = 2 + static_cast<int>(random.below(2));
+    if (depth >= 5 || radius < 0.5) return;
+    const int children = 2 + static_cast<int>(random.below(depth == 0 ? 3U : 2U));
     for (int c = 0; c < children; ++c) {
-        const double at = 0.35 + 0.6 * random.unit();
-        const auto index = static_cast<std::size_t>(at * kSegments);
+        const double at = 0.3 + 0.65 * random.unit();
+        const auto index = std::min(path.size() - 1, static_cast<std::size_t>(at * kSegments));
         const Vec2 from = path[index].at;
         const double side = (c % 2 == 0 ? 1.0 : -1.0);
-        const double childAngle = a + side * (0.45 + 0.4 * random.unit()) + 0.25;
-        growBranch(mask, random, from, childAngle, length * (0.5 + 0.2 * random.unit()),
-                   path[index].radius * 0.75, depth + 1);
+        const double childAngle = a + side * (0.35 + 0.5 * random.unit()) + 0.15;
+        growBranch(mask, random, from, childAngle, length * (0.55 + 0.2 * random.unit()),
+                   path[index].radius * 0.72, depth + 1);
     }
 }
 
@@ -125,15 +125,15 @@ Mask treeMask(const Frame& frame) {
     for (const Tree& tree : kTrees) {
         const double groundY = horizonAt(tree.fx) + 0.015;
         const Vec2 base = frame.at(tree.fx, groundY);
-        const double length = tree.height * frame.height() * 0.62;
+        const double length = tree.height * frame.height() * 0.45;
         growBranch(trees, random, base, kPi / 2 + tree.lean, length,
                    frame.span(0.0048) * tree.height / 0.4, 0);
     }
     return trees;
 }
 
-void paintTrees(Image& canvas, const Frame& frame) {
-    const Mask trees = treeMask(frame);
+Mask paintTrees(Image& canvas, const Frame& frame) {
+    Mask trees = treeMask(frame);
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             const float cover = trees.at(x, y);
@@ -145,6 +145,7 @@ void paintTrees(Image& canvas, const Frame& frame) {
             canvas.at(x, y) = mix(canvas.at(x, y), tree, cover);
         }
     }
+    return trees;
 }
 
 void paintFogBanks(Image& canvas, const Frame& frame) {
@@ -176,10 +177,10 @@ void paintFogBanks(Image& canvas, const Frame& frame) {
 double roadTop(double fx) { return 0.705 + 0.15 * std::pow(std::max(fx, 0.0), 0.8); }
 double roadBottom(double fx) { return 0.735 + 0.5 * fx; }
 
-void paintLand(Image& canvas, const Frame& frame) {
+Mask paintLand(Image& canvas, const Frame& frame) {
     paintGround(canvas, frame);
     paintFogBanks(canvas, frame);
-    paintTrees(canvas, frame);
+    return paintTrees(canvas, frame);
 }
 
 void paintForegroundMist(Image& canvas, const Frame& frame) {

@@ -9,7 +9,8 @@
 
 namespace paint {
 
-void paintLand(Image& canvas, const Frame& frame);
+// Returns the trees' coverage: thin branches the painter must not smear away.
+Mask paintLand(Image& canvas, const Frame& frame);
 void paintForegroundMist(Image& canvas, const Frame& frame);
 
 // Where the road runs, as fractions of height at a fraction of width.

@@ -40,7 +40,10 @@ constexpr double kFlowSmoothing = 2.0;  // structure smoothing per brush radius
 constexpr double kHueJitter = 3.0 * 3.14159265358979 / 180.0;
 constexpr double kValueJitter = 0.05;
 constexpr double kWidthJitter = 0.15;
-constexpr float kLeaveColourLimit = 26.0F;  // a stroke ends where the picture leaves its colour
+// A stroke ends where the picture leaves its colour by this much (0-255 scale): big
+// brushes tolerate more, so broad areas get long sweeps.
+constexpr double kLeaveColourBase = 14.0;
+constexpr double kLeaveColourPerRadius = 0.9;  // per pixel of brush radius at the reference width
 
 struct Stroke {
     std::vector<Vec2> points;
@@ -117,6 +120,7 @@ class StrokeRenderer {
         const int w = x1 - x0 + 1;
         const int h = y1 - y0 + 1;
         cover_.assign(static_cast<std::size_t>(w) * h, 0.0F);
+        nearest_.assign(static_cast<std::size_t>(w) * h, 1e30F);
         across_.assign(static_cast<std::size_t>(w) * h, 0.0F);
         along_.assign(static_cast<std::size_t>(w) * h, 0.0F);
 
@@ -145,8 +149,11 @@ class StrokeRenderer {
                     const auto c = static_cast<float>(std::clamp(r - d + 0.5, 0.0, 1.0));
                     const std::size_t k =
                         static_cast<std::size_t>(y - y0) * w + static_cast<std::size_t>(x - x0);
-                    if (c > cover_[k]) {
-                        cover_[k] = c;
+                    cover_[k] = std::max(cover_[k], c);
+                    // Bristle coordinates come from the nearest piece of the centre line, so
+                    // the streaks run smoothly along the whole stroke.
+                    if (d < nearest_[k]) {
+                        nearest_[k] = toFloat(d);
                         const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
                         across_[k] = toFloat(side * d / r);
                         along_[k] = toFloat(travelled + t * spanLength);
@@ -159,7 +166,7 @@ class StrokeRenderer {
 
         // Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
         const double bristles = 3.0 + r * 0.9;
-        const double thickness = 0.35 + 0.65 * luminance(stroke.colour) / 255.0;
+        const double thickness = 0.6 + 0.4 * luminance(stroke.colour) / 255.0;
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const std::size_t k =
@@ -183,6 +190,7 @@ class StrokeRenderer {
     Image& canvas_;
     Mask& height_;
     std::vector<float> cover_;
+    std::vector<float> nearest_;
     std::vector<float> across_;
     std::vector<float> along_;
 };
@@ -194,6 +202,7 @@ class LayerPainter {
         : scene_(scene),
           layer_(layer),
           radius_(std::max(1.0, layer.radius * scale)),
+          leaveLimit_(toFloat(kLeaveColourBase + kLeaveColourPerRadius * layer.radius)),
           first_(first),
           random_(random),
           reference_(blurred(scene.colour, kBlurFactor * radius_)),
@@ -261,7 +270,7 @@ class LayerPainter {
                 break;
             }
             const Rgb want = reference_.sample(next.x, next.y);
-            if (distance(want, original) > kLeaveColourLimit) break;
+            if (distance(want, original) > leaveLimit_) break;
             if (i >= layer_.minLength && !first_ &&
                 distance(want, canvas.sample(next.x, next.y)) < distance(want, original)) {
                 break;
@@ -276,6 +285,7 @@ class LayerPainter {
     const Scene& scene_;
     const BrushLayer& layer_;
     double radius_;
+    float leaveLimit_;
     bool first_;
     Random& random_;
     Image reference_;

@@ -70,49 +70,74 @@ void shapeCloak(RiderMasks& rider, const Frame& frame) {
 }
 
 void shapeBody(RiderMasks& rider, const Frame& frame) {
-    // Torso upright from the seat to the shoulder.
-    fillTaperedPath(rider.body, limb(frame, {{0.500, 0.425, 0.024},
-                                             {0.494, 0.365, 0.020},
-                                             {0.489, 0.300, 0.024},
-                                             {0.487, 0.250, 0.021},
-                                             {0.490, 0.215, 0.010}}));
-    // Near leg: long stirrup, knee forward on the shoulder, boot below the belly.
-    fillTaperedPath(
+    // Torso upright from the seat to the shoulder, with the shoulder's breadth.
+    fillTaperedPath(rider.body, limb(frame, {{0.500, 0.425, 0.022},
+                                             {0.495, 0.370, 0.019},
+                                             {0.491, 0.300, 0.023},
+                                             {0.489, 0.258, 0.021},
+                                             {0.491, 0.212, 0.009}}));
+    fillEllipse(rider.body, frame.at(0.486, 0.247), frame.span(0.019), frame.span(0.014), 0.3);
+    // Coat skirts flapping back over the horse's loins.
+    fillPolygon(
         rider.body,
-        limb(frame, {{0.500, 0.440, 0.020}, {0.540, 0.560, 0.014}, {0.530, 0.670, 0.010}}));
-    fillTaperedPath(rider.body, limb(frame, {{0.522, 0.672, 0.008}, {0.548, 0.676, 0.006}}));
+        smoothClosed({frame.at(0.512, 0.392), frame.at(0.521, 0.440), frame.at(0.503, 0.458),
+                      frame.at(0.470, 0.452), frame.at(0.438, 0.446), frame.at(0.412, 0.436),
+                      frame.at(0.448, 0.424), frame.at(0.478, 0.404), frame.at(0.487, 0.372)},
+                     6));
+    // Near thigh down to the knee, pressed to the horse's shoulder.
+    fillTaperedPath(rider.body, limb(frame, {{0.500, 0.440, 0.021}, {0.540, 0.558, 0.014}}));
     // Reins arm: elbow bent, hands low over the withers.
     fillTaperedPath(
         rider.body,
-        limb(frame, {{0.492, 0.245, 0.011}, {0.515, 0.315, 0.009}, {0.552, 0.352, 0.0075}}));
-    // Hat: a wide brim tilted by the wind, a low crown.
+        limb(frame, {{0.492, 0.245, 0.012}, {0.512, 0.315, 0.0095}, {0.552, 0.350, 0.0075}}));
     const double head = kHeadHeight * frame.height();
     const Vec2 headCentre = frame.at(0.493, 0.166);
-    fillEllipse(rider.body, headCentre + Vec2{-head * 0.1, -head * 0.36}, head * 0.62, head * 0.11,
-                -0.12);
-    fillEllipse(rider.body, headCentre + Vec2{-head * 0.12, -head * 0.55}, head * 0.33, head * 0.26,
-                -0.12);
+    // Hair and the turned-up collar behind the face.
+    fillEllipse(rider.body, headCentre + Vec2{-head * 0.16, head * 0.02}, head * 0.3, head * 0.38,
+                0.2);
+    fillPolygon(
+        rider.body,
+        {headCentre + Vec2{-head * 0.4, head * 0.2}, headCentre + Vec2{-head * 0.05, head * 0.3},
+         headCentre + Vec2{head * 0.1, head * 0.75}, headCentre + Vec2{-head * 0.45, head * 0.8}});
+    // A broad hat, its brim lifted in front by the wind.
+    fillEllipse(rider.body, headCentre + Vec2{-head * 0.04, -head * 0.33}, head * 0.74, head * 0.11,
+                -0.2);
+    fillEllipse(rider.body, headCentre + Vec2{-head * 0.1, -head * 0.52}, head * 0.36, head * 0.27,
+                -0.2);
+}
+
+void shapeBoots(RiderMasks& rider, const Frame& frame) {
+    // A tall riding boot in a long stirrup, heel down.
+    fillTaperedPath(
+        rider.boots,
+        limb(frame, {{0.540, 0.556, 0.0135}, {0.538, 0.610, 0.0120}, {0.531, 0.662, 0.0085}}));
+    fillTaperedPath(rider.boots, limb(frame, {{0.524, 0.671, 0.0080}, {0.553, 0.677, 0.0055}}));
+    fillTaperedPath(rider.boots, limb(frame, {{0.528, 0.684, 0.0018}, {0.548, 0.686, 0.0018}}));
 }
 
 void shapeSkin(RiderMasks& rider, const Frame& frame) {
     const double head = kHeadHeight * frame.height();
     const Vec2 headCentre = frame.at(0.493, 0.166);
-    fillEllipse(rider.skin, headCentre, head * 0.38, head * 0.5, 0.15);
-    // Nose and chin toward the road ahead.
-    fillPolygon(rider.skin, {headCentre + Vec2{head * 0.25, -head * 0.15},
-                             headCentre + Vec2{head * 0.5, head * 0.1},
-                             headCentre + Vec2{head * 0.3, head * 0.2}});
+    // The face in profile, turned to the road ahead: brow, nose, chin.
+    fillEllipse(rider.skin, headCentre + Vec2{head * 0.08, head * 0.02}, head * 0.3, head * 0.42,
+                0.15);
+    fillPolygon(rider.skin, {headCentre + Vec2{head * 0.28, -head * 0.12},
+                             headCentre + Vec2{head * 0.47, head * 0.1},
+                             headCentre + Vec2{head * 0.32, head * 0.16}});
     fillEllipse(rider.skin, lanternHand(frame), frame.span(0.0085), frame.span(0.0072), 0.5);
 }
 
 void shapeArm(RiderMasks& rider, const Frame& frame) {
-    const Vec2 shoulder = frame.at(0.487, 0.236);
+    const Vec2 shoulder = frame.at(0.487, 0.238);
     const Vec2 hand = lanternHand(frame);
+    // The elbow sags below the straight line, as an arm holding a weight up does.
     const Vec2 elbow =
-        lerp(shoulder, hand, 0.5) + perpendicular(normalized(hand - shoulder)) * frame.span(0.008);
-    fillTaperedPath(rider.arm, smoothOpen(std::vector<PathPoint>{{shoulder, frame.span(0.013)},
-                                                                 {elbow, frame.span(0.0095)},
-                                                                 {hand, frame.span(0.0075)}},
+        lerp(shoulder, hand, 0.48) - perpendicular(normalized(hand - shoulder)) * frame.span(0.009);
+    const Vec2 wrist = lerp(elbow, hand, 0.85);
+    fillTaperedPath(rider.arm, smoothOpen(std::vector<PathPoint>{{shoulder, frame.span(0.015)},
+                                                                 {elbow, frame.span(0.0105)},
+                                                                 {wrist, frame.span(0.0085)},
+                                                                 {hand, frame.span(0.0065)}},
                                           6));
 }
 
@@ -164,10 +189,18 @@ void shapeReins(RiderMasks& rider, const Frame& frame) {
 RiderMasks shapeRider(const Frame& frame) {
     const int w = frame.width();
     const int h = frame.height();
-    RiderMasks rider{Mask(w, h), Mask(w, h), Mask(w, h), Mask(w, h),
-                     Mask(w, h), Mask(w, h), Mask(w, h)};
+    RiderMasks rider{frame.at(0.494, 0.214),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h),
+                     Mask(w, h)};
     shapeCloak(rider, frame);
     shapeBody(rider, frame);
+    shapeBoots(rider, frame);
     shapeSkin(rider, frame);
     shapeArm(rider, frame);
     shapeLantern(rider, frame);

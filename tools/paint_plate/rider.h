@@ -3,13 +3,16 @@
 // The rider in an upright seat, cloak flying, the lantern raised high and back.
 
 #include "paint_plate/frame.h"
+#include "paint_plate/geometry.h"
 #include "paint_plate/grid.h"
 
 namespace paint {
 
 struct RiderMasks {
+    Vec2 collar;  // where the cloak is pinned, in pixels
     Mask cloak;
-    Mask body;     // torso, near leg, the reins arm and the hat
+    Mask body;  // torso, coat skirts, thigh, the reins arm, hair and hat
+    Mask boots;
     Mask skin;     // face and the lantern hand, lit warm
     Mask arm;      // the raised lantern arm
     Mask lantern;  // frame, cap and bail

@@ -1,12 +1,15 @@
 #include "paint_plate/scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "paint_plate/blur.h"
 #include "paint_plate/figures.h"
 #include "paint_plate/land.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
+#include "paint_plate/wind.h"
 
 namespace paint {
 namespace {
@@ -15,8 +18,13 @@ constexpr double kFocusRadius =
     0.06;  // around the lantern, face and horse's head, fraction of width
 
 // The viewer looks at the lights, the faces and the striking hooves; fine strokes go there.
-Mask detailMap(const Mask& figures, const Frame& frame) {
+Mask detailMap(const Mask& figures, const Mask& trees, const Frame& frame) {
     Mask detail = blurred(figures, frame.span(0.01));
+    const Mask branches = blurred(trees, frame.span(0.004));
+    for (std::size_t i = 0; i < detail.cells().size(); ++i) {
+        detail.cells()[i] =
+            std::max(detail.cells()[i], std::min(1.0F, branches.cells()[i] * 3.0F) * 0.6F);
+    }
     const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P), frame.at(0.493, 0.166),
                           frame.at(0.700, 0.380), frame.at(ravelmoor::HOOVES[0]),
                           frame.at(ravelmoor::HOOVES[1])};
@@ -39,11 +47,14 @@ Mask detailMap(const Mask& figures, const Frame& frame) {
 Scene composeScene(const Frame& frame) {
     Image colour(frame.width(), frame.height());
     paintSky(colour, frame);
-    paintLand(colour, frame);
+    const Mask trees = paintLand(colour, frame);
+    paintGroundShadow(colour, frame);
     const Mask figures = paintFigures(colour, frame);
+    paintDust(colour, frame);
     paintForegroundMist(colour, frame);
+    paintLeaves(colour, frame);
     paintLanternLight(colour, frame, true);
-    return {std::move(colour), detailMap(figures, frame)};
+    return {std::move(colour), detailMap(figures, trees, frame)};
 }
 
 }  // namespace paint

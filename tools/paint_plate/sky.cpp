@@ -74,8 +74,8 @@ void paintSky(Image& canvas, const Frame& frame) {
                 // Only near the moon is there light enough to pick out the edges facing it.
                 double rimFacing = 0.0;
                 if (nearMoon > 0.01) {
-                    const double below =
-                        cloudDensity(u + (moon.x / width - u) * 0.02, v + (moon.y / width - v) * 0.02);
+                    const double below = cloudDensity(u + (moon.x / width - u) * 0.02,
+                                                      v + (moon.y / width - v) * 0.02);
                     rimFacing = std::clamp((density - below) * 2.5 + 0.2, 0.0, 1.0);
                 }
                 const Rgb body =

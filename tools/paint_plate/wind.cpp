@@ -1,0 +1,91 @@
+#include "paint_plate/wind.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "paint_plate/blur.h"
+#include "paint_plate/geometry.h"
+#include "paint_plate/noise.h"
+#include "paint_plate/palette.h"
+#include "paint_plate/random.h"
+#include "paint_plate/shaping.h"
+#include "scene/plate_anchors.h"
+
+namespace paint {
+namespace {
+
+constexpr std::uint32_t kDustSeed = 73;
+constexpr std::uint32_t kLeafSeed = 1793;
+constexpr Rgb kDust{118, 114, 106};
+constexpr Rgb kLeaf{38, 28, 22};
+constexpr double kShadowStrength = 0.55;
+
+void darkenUnder(Image& canvas, const Mask& mask, Rgb colour, float strength) {
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float m = mask.at(x, y);
+            if (m > 0.0F) canvas.at(x, y) = mix(canvas.at(x, y), colour, m * strength);
+        }
+    }
+}
+
+}  // namespace
+
+void paintGroundShadow(Image& canvas, const Frame& frame) {
+    // The moon stands behind the rider, so the shadow falls toward the viewer, pooled
+    // under the body and darkest at the planted hooves.
+    Mask shadow(frame.width(), frame.height());
+    fillEllipse(shadow, frame.at(0.50, 0.925), frame.span(0.13), frame.span(0.018), 0.0);
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        fillEllipse(shadow, frame.at(hoof.x - 0.005, hoof.y + 0.012), frame.span(0.03),
+                    frame.span(0.008), 0.0);
+    }
+    shadow = blurred(shadow, frame.span(0.008));
+    darkenUnder(canvas, shadow, palette::kRuts * 0.5F, toFloat(kShadowStrength));
+}
+
+void paintDust(Image& canvas, const Frame& frame) {
+    // Puffs kicked back from each planted hoof, thinning as they trail left.
+    Random random(kDustSeed);
+    Mask dust(frame.width(), frame.height());
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        for (int i = 0; i < 9; ++i) {
+            const double t = i / 8.0;
+            const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * random.signedUnit(),
+                                     hoof.y - 0.012 - 0.03 * t * random.unit());
+            fillEllipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
+                        0.1 * random.signedUnit());
+        }
+    }
+    dust = blurred(dust, frame.span(0.007));
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const float m = dust.at(x, y);
+            if (m <= 0.0F) continue;
+            const double grain =
+                fractalNoise(x / frame.span(0.02), y / frame.span(0.01), 3, kDustSeed);
+            canvas.at(x, y) = mix(canvas.at(x, y), kDust, m * toFloat(0.25 + 0.3 * grain));
+        }
+    }
+}
+
+void paintLeaves(Image& canvas, const Frame& frame) {
+    Random random(kLeafSeed);
+    Mask leaves(frame.width(), frame.height());
+    constexpr int kLeaves = 16;
+    for (int i = 0; i < kLeaves; ++i) {
+        // Scattered across the lower picture and over the moor, clear of the figures' heads.
+        const double fx = 0.03 + 0.94 * random.unit();
+        const double fy = 0.5 + 0.45 * random.unit();
+        const Vec2 at = frame.at(fx, fy);
+        const double size = frame.span(0.004 + 0.004 * random.unit());
+        const double angle = random.unit() * 3.14159;
+        const Vec2 along{std::cos(angle), std::sin(angle)};
+        fillPolygon(leaves, {at - along * size * 1.4, at + perpendicular(along) * size * 0.55,
+                             at + along * size * 1.4, at - perpendicular(along) * size * 0.45});
+    }
+    darkenUnder(canvas, leaves, kLeaf, 0.9F);
+}
+
+}  // namespace paint

@@ -1,0 +1,15 @@
+#pragma once
+
+// What the gallop leaves behind: the horse's shadow on the road, dust thrown up
+// from the striking hooves, and dead leaves tumbling left on the wind.
+
+#include "paint_plate/frame.h"
+#include "paint_plate/grid.h"
+
+namespace paint {
+
+void paintGroundShadow(Image& canvas, const Frame& frame);
+void paintDust(Image& canvas, const Frame& frame);
+void paintLeaves(Image& canvas, const Frame& frame);
+
+}  // namespace paint
