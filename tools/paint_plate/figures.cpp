@@ -132,6 +132,30 @@ void paintGlass(Image& canvas, const Mask& glass, const Lights& lights) {
     }
 }
 
+// The horse's eye and flared nostril: small, but they make the head a head.
+void paintFace(Image& canvas, const Frame& frame) {
+    Mask socket(frame.width(), frame.height());
+    fillEllipse(socket, frame.at(0.6955, 0.3345), frame.span(0.0058), frame.span(0.0036), 0.9);
+    Mask eye(frame.width(), frame.height());
+    fillEllipse(eye, frame.at(0.696, 0.335), frame.span(0.0036), frame.span(0.0024), 0.9);
+    Mask glint(frame.width(), frame.height());
+    fillEllipse(glint, frame.at(0.6968, 0.3340), frame.span(0.0008), frame.span(0.0006), 0.0);
+    Mask nostril(frame.width(), frame.height());
+    fillEllipse(nostril, frame.at(0.7345, 0.4505), frame.span(0.0055), frame.span(0.0030), 1.1);
+    Mask flare(frame.width(), frame.height());
+    fillEllipse(flare, frame.at(0.7325, 0.4475), frame.span(0.0075), frame.span(0.0045), 1.1);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            Rgb& c = canvas.at(x, y);
+            c = mix(c, palette::kSheen, flare.at(x, y) * 0.8F);
+            c = mix(c, palette::kCoreShadow, nostril.at(x, y));
+            c = mix(c, palette::kSheen, socket.at(x, y) * 0.55F);
+            c = mix(c, palette::kCoreShadow, eye.at(x, y));
+            c = mix(c, palette::kRimPeak, glint.at(x, y));
+        }
+    }
+}
+
 }  // namespace
 
 Mask paintFigures(Image& canvas, const Frame& frame) {
@@ -154,6 +178,7 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
 
     paintPart(canvas, horse.farLegs, farSide, lights, frame);
     paintPart(canvas, horse.body, coat, lights, frame);
+    paintFace(canvas, frame);
     paintPart(canvas, horse.hair, hair, lights, frame);
     paintPart(canvas, rider.cloak, cloak, lights, frame);
     paintPart(canvas, rider.body, clothes, lights, frame);

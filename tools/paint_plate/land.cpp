@@ -90,7 +90,7 @@ void growBranch(Mask& mask, Random& random, Vec2 base, double angle, double leng
     path.push_back({p, radius});
     for (int i = 1; i <= kSegments; ++i) {
         // The wind pushes every limb toward the left (angle toward pi), twigs most.
-        const double bend = 0.045 * std::sin(a) * (0.5 + depth) + random.signedUnit() * 0.16;
+        const double bend = 0.06 * std::sin(a) * (0.7 + depth) + random.signedUnit() * 0.16;
         a += bend;
         p = p + Vec2{std::cos(a), -std::sin(a)} * (length / kSegments);
         path.push_back({p, radius * (1.0 - 0.7 * i / kSegments)});

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kMinSide = 16;     // pixels; below this the figures vanish
-constexpr int kMaxSide = 16384;  // pixels; keeps the canvas within memory
+constexpr int kMinSide = 16;    // pixels; below this the figures vanish
+constexpr int kMaxSide = 8192;  // pixels; keeps the canvas and its masks within memory
 
 struct Size {
     int width;

@@ -35,8 +35,10 @@ constexpr BrushLayer kLayers[] = {
     {4.0, 7.0F, 0.45F, 1.0F, 2, 10, 0.9},
 };
 
-constexpr double kBlurFactor = 0.5;     // reference blur sigma per brush radius
-constexpr double kFlowSmoothing = 2.0;  // structure smoothing per brush radius
+constexpr double kTaperPerRadius = 1.6;  // length of a stroke's narrowing ends, in radii
+constexpr double kTaperTip = 0.55;       // width at the very ends, as a fraction of the full width
+constexpr double kBlurFactor = 0.5;      // reference blur sigma per brush radius
+constexpr double kFlowSmoothing = 2.0;   // structure smoothing per brush radius
 constexpr double kHueJitter = 3.0 * 3.14159265358979 / 180.0;
 constexpr double kValueJitter = 0.05;
 constexpr double kWidthJitter = 0.15;
@@ -101,6 +103,14 @@ class StrokeRenderer {
     void draw(const Stroke& stroke, float opacity) {
         const std::vector<Vec2> path = bSpline(stroke.points, std::max(1.0, stroke.radius * 0.6));
         const double r = stroke.radius;
+        // The brush lands and lifts: the stroke narrows over its first and last stretch.
+        double total = 0.0;
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) total += length(path[i + 1] - path[i]);
+        const double taperLength = r * kTaperPerRadius;
+        const auto widthAt = [&](double s) {
+            const double end = std::min(s, total - s) / taperLength;
+            return r * (kTaperTip + (1.0 - kTaperTip) * std::clamp(end, 0.0, 1.0));
+        };
         double left = path[0].x;
         double right = path[0].x;
         double top = path[0].y;
@@ -132,6 +142,8 @@ class StrokeRenderer {
             const Vec2 span = b - a;
             const double spanLength = length(span);
             const double spanSquared = std::max(spanLength * spanLength, 1e-9);
+            const double ra = widthAt(travelled);
+            const double rb = widthAt(travelled + spanLength);
             const int sx0 =
                 std::max(x0, static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1.0)));
             const int sx1 = std::min(x1, static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1.0)));
@@ -146,7 +158,8 @@ class StrokeRenderer {
                     const double squared = dot(offset, offset);
                     if (squared > reachSquared) continue;
                     const double d = std::sqrt(squared);
-                    const auto c = static_cast<float>(std::clamp(r - d + 0.5, 0.0, 1.0));
+                    const double radius = ra + (rb - ra) * t;
+                    const auto c = static_cast<float>(std::clamp(radius - d + 0.5, 0.0, 1.0));
                     const std::size_t k =
                         static_cast<std::size_t>(y - y0) * w + static_cast<std::size_t>(x - x0);
                     cover_[k] = std::max(cover_[k], c);
@@ -155,7 +168,7 @@ class StrokeRenderer {
                     if (d < nearest_[k]) {
                         nearest_[k] = toFloat(d);
                         const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
-                        across_[k] = toFloat(side * d / r);
+                        across_[k] = toFloat(side * std::min(1.0, d / radius));
                         along_[k] = toFloat(travelled + t * spanLength);
                     }
                 }
