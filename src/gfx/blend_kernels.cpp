@@ -110,12 +110,49 @@ void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destina
     blend_constant_row_scalar(source + i, destination + i, count - i, alpha);
 }
 
+void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
+    const std::uint32_t source = pack(with_alpha(color, 255));
+    for (int i = 0; i < count; ++i) {
+        destination[i] = blend_over_opaque(source, destination[i], alpha);
+    }
+}
+
+void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    // colour * alpha + 128 per channel is the same for every pixel.
+    const auto part = [&](std::uint8_t channel) {
+        return static_cast<short>(channel * alpha + 128);
+    };
+    const __m128i constant = _mm_setr_epi16(part(color.b), part(color.g), part(color.r), 0,
+                                            part(color.b), part(color.g), part(color.r), 0);
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const __m128i multiplier = _mm_set1_epi16(257);
+    auto blend = [&](__m128i widened) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(widened, inverse), constant),
+                               multiplier);
+    };
+    int i = 0;
+    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i blended =
+            _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero)), blend(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_or_si128(blended, alpha_mask));
+    }
+    blend_color_row_scalar(destination + i, count - i, color, alpha);
+}
+
 BlendAlphaRow best_blend_alpha_row() {
     return cpu_has_avx2() ? blend_alpha_row_avx2 : blend_alpha_row_sse2;
 }
 
 BlendConstantRow best_blend_constant_row() {
     return cpu_has_avx2() ? blend_constant_row_avx2 : blend_constant_row_sse2;
+}
+
+BlendColorRow best_blend_color_row() {
+    return cpu_has_avx2() ? blend_color_row_avx2 : blend_color_row_sse2;
 }
 
 }  // namespace gfx::kernels

@@ -10,10 +10,15 @@
 //                       effective_alpha(pixel alpha, surface_alpha).
 //   blend_constant_row  opaque source (its alpha byte is ignored) at one
 //                       constant alpha for the whole row: the veil.
+//   blend_color_row     one solid colour at one alpha: the same pixels as
+//                       blend_constant_row from a row filled with that colour,
+//                       without reading one.
 //
 // Source and destination may have any alignment but must not overlap.
 
 #include <cstdint>
+
+#include "gfx/color.h"
 
 namespace gfx::kernels {
 
@@ -36,8 +41,16 @@ void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destina
 void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
                              std::uint8_t alpha);
 
+using BlendColorRow = void (*)(std::uint32_t* destination, int count, Rgb color,
+                               std::uint8_t alpha);
+
+void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha);
+void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha);
+void blend_color_row_avx2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha);
+
 // The fastest variant this processor runs.
 BlendAlphaRow best_blend_alpha_row();
 BlendConstantRow best_blend_constant_row();
+BlendColorRow best_blend_color_row();
 
 }  // namespace gfx::kernels

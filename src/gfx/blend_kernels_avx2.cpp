@@ -90,4 +90,31 @@ void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destina
     blend_constant_row_sse2(source + i, destination + i, count - i, alpha);
 }
 
+void blend_color_row_avx2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const auto part = [&](std::uint8_t channel) {
+        return static_cast<short>(channel * alpha + 128);
+    };
+    const short b = part(color.b);
+    const short g = part(color.g);
+    const short r = part(color.r);
+    const __m256i constant = _mm256_setr_epi16(b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0);
+    const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - alpha));
+    const __m256i multiplier = _mm256_set1_epi16(257);
+    auto blend = [&](__m256i widened) {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(widened, inverse), constant),
+                                  multiplier);
+    };
+    int i = 0;
+    for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));
+        const __m256i blended = _mm256_packus_epi16(blend(_mm256_unpacklo_epi8(d, zero)),
+                                                    blend(_mm256_unpackhi_epi8(d, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                            _mm256_or_si256(blended, alpha_mask));
+    }
+    blend_color_row_sse2(destination + i, count - i, color, alpha);
+}
+
 }  // namespace gfx::kernels

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/blend_kernels.h"
 #include "gfx/scale_kernels.h"
 
 namespace gfx {
@@ -200,13 +201,22 @@ void Scaler::plan(int source_width, int source_height, int width, int height) {
     scratch_.assign(static_cast<std::size_t>(readable), 0);
 }
 
-void Scaler::scale(const SurfaceView& source, const SurfaceView& destination) {
+void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Veil veil) {
     assert(source.format() == destination.format());
+    assert(veil.alpha == 0 || !destination.has_alpha());
     const int source_width = source.width();
     const int source_height = source.height();
     const int width = destination.width();
     const int height = destination.height();
-    if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return;
+    const kernels::BlendColorRow blend_veil = kernels::best_blend_color_row();
+    if (width == 0 || height == 0) return;
+    if (source_width == 0 || source_height == 0) {
+        // Nothing to scale, but the veil still lies over what is there.
+        for (int y = 0; y < height && veil.alpha != 0; ++y) {
+            blend_veil(destination.row(y), width, veil.color, veil.alpha);
+        }
+        return;
+    }
     plan(source_width, source_height, width, height);
 
     const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
@@ -232,6 +242,7 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination) {
                        filtered, source_width);
         }
         if (!columns_copied) scale_columns(scratch_.data(), column_taps, out, width);
+        if (veil.alpha != 0) blend_veil(out, width, veil.color, veil.alpha);
     }
 }
 

@@ -56,13 +56,22 @@ Surface scale(const SurfaceView& source, int width, int height, ScaleFilter filt
 // destination must have the source's format and must not overlap it.
 void scale_into(const SurfaceView& source, const SurfaceView& destination, ScaleFilter filter);
 
+// A solid colour laid over each output row of an opaque destination as soon
+// as the row is scaled, while it is still in cache: the same pixels as
+// scaling first and then blitting an opaque surface filled with `color`, with
+// surface-wide alpha `alpha`, over the whole result.
+struct Veil {
+    Rgb color;
+    std::uint8_t alpha = 0;  // 0: no veil
+};
+
 // The smooth filter with reusable tables and scratch. Tables are rebuilt
 // whenever the (source size, destination size) pair differs from the previous
 // call's, into buffers that keep their capacity.
 class Scaler {
   public:
-    // As scale_into(source, destination, ScaleFilter::Smooth).
-    void scale(const SurfaceView& source, const SurfaceView& destination);
+    // As scale_into(source, destination, ScaleFilter::Smooth), then the veil.
+    void scale(const SurfaceView& source, const SurfaceView& destination, Veil veil = {});
 
   private:
     void plan(int source_width, int source_height, int width, int height);

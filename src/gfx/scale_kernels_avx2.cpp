@@ -57,21 +57,40 @@ inline __m256i gathered(const __m256i (&blocks)[MAX_BLOCKS], __m256i lanes) {
     return picked;
 }
 
-template <int BLOCKS>
+// FIXED_TAPS, when not 0, is taps.taps known at compile time, so the tap
+// loop unrolls for the counts the camera's scaling meets.
+template <int BLOCKS, int FIXED_TAPS>
 void scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
                          std::uint32_t* destination, int groups) {
+    const int tap_count = FIXED_TAPS != 0 ? FIXED_TAPS : taps.taps;
     for (int g = 0; g < groups; ++g) {
         const std::uint32_t* base = source + taps.group_first[g];
         __m256i blocks[MAX_BLOCKS];
         for (int b = 0; b < BLOCKS; ++b) blocks[b] = load(base + b * BLOCK_PIXELS);
-        const std::ptrdiff_t table = std::ptrdiff_t{g} * taps.taps * AVX2_PIXELS;
+        const std::ptrdiff_t table = std::ptrdiff_t{g} * tap_count * AVX2_PIXELS;
         Sums16 sums;
-        for (int k = 0; k < taps.taps; ++k) {
+        for (int k = 0; k < tap_count; ++k) {
             const std::ptrdiff_t at = table + std::ptrdiff_t{k} * AVX2_PIXELS;
             sums.add(gathered<BLOCKS>(blocks, load(taps.lanes + at)), load(taps.lane_weights + at));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + g * COLUMN_GROUP),
                             sums.pixels());
+    }
+}
+
+template <int BLOCKS>
+void scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
+                         std::uint32_t* destination, int groups) {
+    switch (taps.taps) {
+        case 2:
+            scale_column_groups<BLOCKS, 2>(source, taps, destination, groups);
+            break;
+        case 3:
+            scale_column_groups<BLOCKS, 3>(source, taps, destination, groups);
+            break;
+        default:
+            scale_column_groups<BLOCKS, 0>(source, taps, destination, groups);
+            break;
     }
 }
 

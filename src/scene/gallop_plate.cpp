@@ -78,7 +78,10 @@ GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
     veil_.fill(VEIL_COLOR);
 }
 
-void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
+void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) { compose(z, t, out, 0); }
+
+void GallopPlate::compose(double z, double t, const gfx::SurfaceView& out,
+                          std::uint8_t veil_alpha) {
     int cw = truncate_to_int(w_ / (s_ * z));
     int ch = truncate_to_int(h_ / (s_ * z));
     cw = std::max(2, std::min(pw_, cw));
@@ -97,8 +100,11 @@ void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
     const gfx::SurfaceView cropped = img_.view().sub({cx, cy, cw, ch});
     if (cw == w_ && ch == h_) {
         gfx::blit(cropped, out, 0, 0);
+        if (veil_alpha != 0) gfx::blit(veil_.view().with_alpha(veil_alpha), out, 0, 0);
     } else {
-        scaler_.scale(cropped, out);
+        // The veil is a solid colour, so it is laid over each scaled row while
+        // that row is still in cache: the same pixels as blitting veil_ after.
+        scaler_.scale(cropped, out, {VEIL_COLOR, veil_alpha});
     }
 }
 
@@ -113,17 +119,16 @@ double GallopPlate::step(const gfx::SurfaceView& screen, double t) {
         return 0.0;
     }
     const double f = (p - (CYCLE - FADE)) / FADE;
+    const double veil = std::sin(std::numbers::pi * f);
+    const std::uint8_t veil_alpha =
+        veil > VEIL_VISIBLE ? static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil))
+                            : std::uint8_t{0};
     if (f < 0.5) {
-        _view(z_deep, t, screen);
+        compose(z_deep, t, screen, veil_alpha);
     } else {
         const double z_fresh =
             (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * ((p - (CYCLE - FADE)) / CYCLE)) * pulse;
-        _view(z_fresh, t, screen);
-    }
-    const double veil = std::sin(std::numbers::pi * f);
-    if (veil > VEIL_VISIBLE) {
-        const auto alpha = static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil));
-        gfx::blit(veil_.view().with_alpha(alpha), screen, 0, 0);
+        compose(z_fresh, t, screen, veil_alpha);
     }
     return veil;
 }

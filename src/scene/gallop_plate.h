@@ -68,6 +68,10 @@ class GallopPlate {
     int plate_height() const { return ph_; }
 
   private:
+    // The view at zoom z and time t with the veil at `veil_alpha` (0: none)
+    // laid over it, written into `out`; sets the crop.
+    void compose(double z, double t, const gfx::SurfaceView& out, std::uint8_t veil_alpha);
+
     gfx::Surface img_;
     int pw_;
     int ph_;
