@@ -1,9 +1,12 @@
 #include "app/saver.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/display.h"
 #include "app/exit_rules.h"
@@ -15,6 +18,16 @@
 namespace ravelmoor {
 
 namespace {
+
+// Xlib sets a window's UTF-8 caption (_NET_WM_NAME) only under a UTF-8
+// character-type locale; under the default "C" one the em dash reaches the
+// title bar garbled. Only LC_CTYPE changes, so numbers read as before.
+void use_utf8_characters() {
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (chosen == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
 
 Display open_display(SaverWindow window) {
     if (window == SaverWindow::Windowed) {
@@ -28,8 +41,12 @@ Display open_display(SaverWindow window) {
 }  // namespace
 
 int run_saver(SaverWindow window) {
+    use_utf8_characters();
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL drops a click that arrives with the window's focus; here every
+    // click must end the run.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_ShowCursor(SDL_DISABLE);
     Display display = open_display(window);

@@ -1,0 +1,136 @@
+#include "e2e/virtual_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto SERVER_START_TIMEOUT = 10s;
+constexpr auto XDOTOOL_TIMEOUT = 10s;
+
+bool on_path(const std::string& program) {
+    return run({"sh", "-c", "command -v " + program}, {}, 10s).status == 0;
+}
+
+// Closes both ends of a pipe when it goes.
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    Pipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        read_end = ends[0];
+        write_end = ends[1];
+    }
+    ~Pipe() {
+        if (read_end >= 0) close(read_end);
+        if (write_end >= 0) close(write_end);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+};
+
+// Xvfb writes the display number it chose, then a line end, once it accepts
+// connections; the display's name is that number after a colon.
+std::string read_display_name(int fd) {
+    std::string number(1, ':');
+    const auto deadline = std::chrono::steady_clock::now() + SERVER_START_TIMEOUT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 100) <= 0) continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1) break;
+        if (c == '\n') return number;
+        number.push_back(c);
+    }
+    throw std::runtime_error("Xvfb did not start");
+}
+
+}  // namespace
+
+bool VirtualScreen::available() { return on_path("Xvfb") && on_path("xdotool"); }
+
+VirtualScreen::VirtualScreen(int width, int height) {
+    Pipe ready;
+    ProcessOptions options;
+    options.inherited_fd = ready.write_end;
+    std::string screen = std::to_string(width);
+    screen.append("x").append(std::to_string(height)).append("x24");
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-screen",
+                                 "0", screen, "-nolisten", "tcp"},
+        options);
+    close(ready.write_end);
+    ready.write_end = -1;
+    display_ = read_display_name(ready.read_end);
+}
+
+ProcessOptions VirtualScreen::options() const {
+    ProcessOptions options;
+    options.env["DISPLAY"] = display_;
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    options.env["SDL_VIDEODRIVER"] = "x11";
+    return options;
+}
+
+ProcessResult VirtualScreen::xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, options(), XDOTOOL_TIMEOUT);
+}
+
+std::optional<std::string> VirtualScreen::find_window(pid_t pid,
+                                                      std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const ProcessResult found =
+            xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
+        if (found.status == 0 && !found.out.empty())
+            return found.out.substr(0, found.out.find('\n'));
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+std::string VirtualScreen::name(const std::string& window) const {
+    std::string caption = xdotool({"getwindowname", window}).out;
+    if (!caption.empty() && caption.back() == '\n') caption.pop_back();
+    return caption;
+}
+
+WindowGeometry VirtualScreen::geometry(const std::string& window) const {
+    // --shell prints X=, Y=, WIDTH= and HEIGHT= lines among others.
+    const ProcessResult result = xdotool({"getwindowgeometry", "--shell", window});
+    std::map<std::string, int> values;
+    std::size_t start = 0;
+    while (start < result.out.size()) {
+        std::size_t end = result.out.find('\n', start);
+        if (end == std::string::npos) end = result.out.size();
+        const std::string line = result.out.substr(start, end - start);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && line.substr(0, equals) != "WINDOW") {
+            values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+void VirtualScreen::move_pointer(int x, int y) const {
+    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+}
+
+void VirtualScreen::press_key(const std::string& key) const { xdotool({"key", key}); }
+
+void VirtualScreen::click(int button) const { xdotool({"click", std::to_string(button)}); }
+
+}  // namespace e2e

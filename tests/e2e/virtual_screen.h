@@ -1,0 +1,61 @@
+#pragma once
+
+// An X server of its own for a window test: Xvfb on a display number it
+// picks itself (so parallel runs never collide), plus xdotool to find
+// windows and to type, click and move the pointer on that display.
+//
+// Windows are found by their process, not by name: xdotool's name search
+// reads only the legacy WM_NAME through its own "C" locale and so cannot
+// match a caption with a character beyond ASCII.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/process.h"
+
+namespace e2e {
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+class VirtualScreen {
+  public:
+    // Whether Xvfb and xdotool are installed.
+    static bool available();
+
+    // Starts Xvfb with one screen of width × height × 24 bits; throws if it
+    // does not come up.
+    VirtualScreen(int width, int height);
+
+    const std::string& display() const { return display_; }
+    // Options that point a program at this display.
+    ProcessOptions options() const;
+
+    // The first mapped window of the process `pid`, polled for up to `timeout`.
+    std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds timeout) const;
+    // The window's caption, in UTF-8.
+    std::string name(const std::string& window) const;
+    WindowGeometry geometry(const std::string& window) const;
+
+    void move_pointer(int x, int y) const;
+    void press_key(const std::string& key) const;
+    void click(int button) const;
+
+  private:
+    ProcessResult xdotool(const std::vector<std::string>& args) const;
+
+    std::unique_ptr<Process> server_;
+    std::string display_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,109 @@
+// The real program in a real window, on an X server of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "e2e/sandbox.h"
+#include "e2e/virtual_screen.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int SCREEN_W = 1280;
+constexpr int SCREEN_H = 800;
+constexpr auto WINDOW_TIMEOUT = 15s;
+constexpr auto EXIT_TIMEOUT = 10s;
+// Comfortably past the saver's 0.6 s grace period, counted from the window's
+// appearance, which comes before the scene is built and the clock starts.
+constexpr auto PAST_GRACE = 2s;
+const std::string CAPTION = "Ravelmoor \xE2\x80\x94 Tallowick";
+
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!VirtualScreen::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        screen_.emplace(SCREEN_W, SCREEN_H);
+    }
+
+    // Starts the program on the virtual screen and waits for its window.
+    std::string start(const std::vector<std::string>& args, ProcessOptions options) {
+        options.working_dir = sandbox_.dir();
+        program_.emplace(sandbox_.command(args), options);
+        const std::optional<std::string> window =
+            screen_->find_window(program_->pid(), WINDOW_TIMEOUT);
+        if (!window) {
+            const ProcessResult result = program_->wait(1s);
+            ADD_FAILURE() << "no window on " << screen_->display() << "; status " << result.status
+                          << ", signal " << result.signal << ", " << result.err;
+            return {};
+        }
+        EXPECT_EQ(screen_->name(*window), CAPTION);
+        return *window;
+    }
+    std::string start(const std::vector<std::string>& args) {
+        return start(args, screen_->options());
+    }
+
+    void expect_clean_exit() {
+        const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+
+    ProgramSandbox sandbox_{Painting::Generated};
+    std::optional<VirtualScreen> screen_;
+    // Declared last, so the program goes before its X server.
+    std::optional<Process> program_;
+};
+
+TEST_F(WindowTest, WindowedOpensAtItsPlaceWithItsCaptionAndEndsOnAKey) {
+    ProcessOptions options = screen_->options();
+    options.env["SDL_VIDEO_WINDOW_POS"] = "400,300";
+    const std::string window = start({"--windowed"}, options);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(screen_->geometry(window), (WindowGeometry{60, 40, 1100, 640}));
+    screen_->press_key("space");
+    expect_clean_exit();
+}
+
+TEST_F(WindowTest, ClickEndsTheSaver) {
+    const std::string window = start({"--WINDOWED"});
+    ASSERT_FALSE(window.empty());
+    screen_->move_pointer(600, 400);
+    screen_->click(1);
+    expect_clean_exit();
+}
+
+TEST_F(WindowTest, PointerJitterKeepsItRunningASevenPixelMoveEndsIt) {
+    const std::string window = start({"--windowed"});
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(PAST_GRACE);
+    screen_->move_pointer(500, 300);  // fixes the reference, however far it jumped
+    std::this_thread::sleep_for(200ms);
+    for (const auto& [x, y] : {std::pair{506, 306}, {494, 294}, {506, 294}, {500, 300}}) {
+        screen_->move_pointer(x, y);
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program_->running()) << "six pixels of jitter ended the saver";
+    screen_->move_pointer(507, 300);
+    expect_clean_exit();
+}
+
+TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
+    const std::string window = start({});
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(screen_->geometry(window), (WindowGeometry{0, 0, SCREEN_W, SCREEN_H}));
+    screen_->press_key("a");
+    expect_clean_exit();
+}
+
+}  // namespace
+}  // namespace e2e
