@@ -22,7 +22,7 @@ constexpr gfx::Rgb FEATHER_WHITE{255, 255, 255};
 
 // One band of the table below: sizes as fractions of the screen height h,
 // speeds as fractions of the screen width w per second.
-struct BandSpec {
+struct BandLayout {
     double height;  // band_h = int(h · height)
     int density;    // blobs
     std::uint32_t seed;
@@ -33,13 +33,13 @@ struct BandSpec {
     double speed;  // of w, pixels per second; negative drifts rightward
 };
 
-constexpr BandSpec MOON_MIST{0.34, 34, 7, 0.02, 0.06, 16, 0.01, 0.02};
-constexpr BandSpec SHEAR{0.22, 20, 23, 0.015, 0.045, 10, 0.3, -0.008};
-constexpr BandSpec MID{0.4, 52, 41, 0.03, 0.085, 26, 0.44, 0.034};
-constexpr BandSpec ROAD{0.44, 60, 67, 0.04, 0.11, 32, 0.58, 0.052};
-constexpr BandSpec FRONT{0.3, 66, 91, 0.035, 0.095, 30, 0.74, 0.075};
+constexpr BandLayout MOON_MIST{0.34, 34, 7, 0.02, 0.06, 16, 0.01, 0.02};
+constexpr BandLayout SHEAR{0.22, 20, 23, 0.015, 0.045, 10, 0.3, -0.008};
+constexpr BandLayout MID{0.4, 52, 41, 0.03, 0.085, 26, 0.44, 0.034};
+constexpr BandLayout ROAD{0.44, 60, 67, 0.04, 0.11, 32, 0.58, 0.052};
+constexpr BandLayout FRONT{0.3, 66, 91, 0.035, 0.095, 30, 0.74, 0.075};
 
-FogBank make_bank(const BandSpec& band, int w, int h) {
+FogBank make_bank(const BandLayout& band, int w, int h) {
     const int band_h = static_cast<int>(h * band.height);
     gfx::Surface layer = build_fog(w, band_h, band.density, band.seed, h * band.rmin, h * band.rmax,
                                    band.alpha, FOG_TINT);
