@@ -27,7 +27,10 @@ Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, d
                   Rgba color) {
     const int cx = to_pixel(centre_x);
     const int cy = to_pixel(centre_y);
-    const int r = to_pixel(radius);
+    // Capped so that the bounding square's corners and side stay within int;
+    // a disc that large covers any surface whole.
+    constexpr int LARGEST_RADIUS = 1 << 29;
+    const int r = std::min(to_pixel(radius), LARGEST_RADIUS);
     if (r <= 0) return {};
     const Rect box = intersect({cx - r, cy - r, 2 * r, 2 * r}, target.bounds());
     if (box.empty()) return {};
