@@ -103,6 +103,33 @@ TEST(BlendKernels, ConstantRowVariantsMatchTheScalarReference) {
     }
 }
 
+TEST(BlendKernels, ColorRowVariantsMatchBlendingASolidRow) {
+    const std::pair<Variant, kernels::BlendColorRow> variants[] = {
+        {{"scalar", false}, kernels::blend_color_row_scalar},
+        {{"sse2", false}, kernels::blend_color_row_sse2},
+        {{"avx2", true}, kernels::blend_color_row_avx2}};
+    const Rgb colors[] = {{198, 208, 222}, {0, 0, 0}, {255, 255, 255}, {1, 128, 254}};
+    std::mt19937 engine(19);
+    for (const auto& [variant, kernel] : variants) {
+        if (!runnable(variant)) continue;
+        SCOPED_TRACE(variant.name);
+        for (const Rgb color : colors) {
+            for (int alpha = 0; alpha < 256; alpha += 3) {
+                const int offset = alpha % MAX_OFFSET;
+                const int length = alpha % (MAX_LENGTH + 1);
+                const std::vector<std::uint32_t> solid(MAX_OFFSET + MAX_LENGTH,
+                                                       pack(with_alpha(color, 255)));
+                std::vector<std::uint32_t> expected = opaque_pixels(engine, solid.size());
+                std::vector<std::uint32_t> got = expected;
+                kernels::blend_constant_row_scalar(solid.data(), expected.data() + offset, length,
+                                                   static_cast<std::uint8_t>(alpha));
+                kernel(got.data() + offset, length, color, static_cast<std::uint8_t>(alpha));
+                ASSERT_EQ(got, expected) << "alpha " << alpha << ", length " << length;
+            }
+        }
+    }
+}
+
 TEST(BlendKernels, EveryChannelValueAndAlphaAgree) {
     // All 256 x 256 (value, alpha) pairs in the source against a fixed ramp
     // of destinations, so no rounding case is left to chance.

@@ -1,0 +1,256 @@
+#include "gfx/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "gfx/blit.h"
+#include "gfx/surface.h"
+
+namespace gfx {
+namespace {
+
+// A surface whose red channels are `values`, row by row.
+Surface red_rows(const std::vector<std::vector<int>>& values, PixelFormat format) {
+    Surface surface = Surface::create(static_cast<int>(values[0].size()),
+                                      static_cast<int>(values.size()), format);
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            surface.set_pixel(x, y, {static_cast<std::uint8_t>(values[y][x]), 0, 0, 255});
+        }
+    }
+    return surface;
+}
+
+std::vector<std::vector<int>> reds(const SurfaceView& surface) {
+    std::vector<std::vector<int>> values(surface.height());
+    for (int y = 0; y < surface.height(); ++y) {
+        for (int x = 0; x < surface.width(); ++x) values[y].push_back(surface.pixel(x, y).r);
+    }
+    return values;
+}
+
+Surface random_surface(std::mt19937& engine, int width, int height, PixelFormat format) {
+    Surface surface = Surface::create(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto word = static_cast<std::uint32_t>(engine());
+            surface.set_pixel(x, y, unpack(word));
+        }
+    }
+    return surface;
+}
+
+TEST(ScaleNearest, PicksFloorOfIndexTimesRatio) {
+    const Surface source =
+        red_rows({{0, 10, 20, 30, 40}, {50, 60, 70, 80, 90}}, PixelFormat::Opaque);
+    // x: floor(i * 5 / 3) = 0, 1, 3; y: floor(j * 2 / 5) = 0, 0, 0, 1, 1.
+    const Surface result = scale(source, 3, 5, ScaleFilter::Nearest);
+    EXPECT_EQ(reds(result),
+              (std::vector<std::vector<int>>{
+                  {0, 10, 30}, {0, 10, 30}, {0, 10, 30}, {50, 60, 80}, {50, 60, 80}}));
+}
+
+TEST(ScaleSmooth, ShrinkAveragesTheCoveredPixels) {
+    const Surface source = red_rows({{10, 20, 31, 41, 10, 21}}, PixelFormat::Opaque);
+    // 6 -> 3: pairs; 15.5 rounds half up to 16.
+    EXPECT_EQ(reds(scale(source, 3, 1, ScaleFilter::Smooth)),
+              (std::vector<std::vector<int>>{{15, 36, 16}}));
+    // 3 -> 2: output 0 covers [0, 1.5): weights 2/3 and 1/3 -> 171 and 85 of 256.
+    const Surface three = red_rows({{0, 255, 90}}, PixelFormat::Opaque);
+    EXPECT_EQ(
+        reds(scale(three, 2, 1, ScaleFilter::Smooth)),
+        (std::vector<std::vector<int>>{{(85 * 255 + 128) >> 8, (85 * 255 + 171 * 90 + 128) >> 8}}));
+}
+
+TEST(ScaleSmooth, GrowInterpolatesBetweenNeighboursAndClampsAtTheEdges) {
+    const Surface source = red_rows({{0, 200}}, PixelFormat::Opaque);
+    // Samples at -0.25 (clamped), 0.25, 0.75 and 1.25 (clamped).
+    EXPECT_EQ(reds(scale(source, 4, 1, ScaleFilter::Smooth)),
+              (std::vector<std::vector<int>>{{0, 50, 150, 200}}));
+    // A single source pixel is repeated.
+    const Surface single = red_rows({{77}}, PixelFormat::Opaque);
+    EXPECT_EQ(reds(scale(single, 3, 2, ScaleFilter::Smooth)),
+              (std::vector<std::vector<int>>{{77, 77, 77}, {77, 77, 77}}));
+}
+
+TEST(ScaleSmooth, TreatsEachAxisOnItsOwn) {
+    // Width 4 -> 2 (pair averages) while height 2 -> 4 (interpolation); the
+    // vertical pass runs first and rounds, then the horizontal one.
+    const Surface source = red_rows({{0, 0, 100, 100}, {200, 200, 40, 60}}, PixelFormat::Opaque);
+    // Columns after the vertical pass: (0 50 150 200) twice, (100 85 55 40), (100 90 70 60).
+    EXPECT_EQ(reds(scale(source, 2, 4, ScaleFilter::Smooth)),
+              (std::vector<std::vector<int>>{{0, 100}, {50, 88}, {150, 63}, {200, 50}}));
+}
+
+TEST(ScaleSmooth, EqualSizesCopyExactly) {
+    std::mt19937 engine(3);
+    const Surface source = random_surface(engine, 13, 7, PixelFormat::Alpha);
+    const Surface result = scale(source, 13, 7, ScaleFilter::Smooth);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 13; ++x) ASSERT_EQ(result.pixel(x, y), source.pixel(x, y));
+    }
+}
+
+TEST(ScaleSmooth, ResultCarriesFormatAndSurfaceAlpha) {
+    Surface source = Surface::create(4, 4, PixelFormat::Alpha);
+    source.set_alpha(90);
+    for (ScaleFilter filter : {ScaleFilter::Nearest, ScaleFilter::Smooth}) {
+        const Surface result = scale(source, 3, 5, filter);
+        EXPECT_EQ(result.width(), 3);
+        EXPECT_EQ(result.height(), 5);
+        EXPECT_EQ(result.format(), PixelFormat::Alpha);
+        EXPECT_EQ(result.alpha(), 90);
+    }
+    EXPECT_EQ(scale(source, 0, 3, ScaleFilter::Smooth).width(), 0);
+}
+
+// The documented weights, worked out here from the overlaps themselves.
+struct Taps {
+    int first;
+    std::vector<int> weights;
+};
+
+Taps documented_taps(int source_length, int output_length, int i) {
+    if (output_length == source_length) return {i, {SCALE_WEIGHT_ONE}};
+    if (output_length > source_length) {
+        if (source_length == 1) return {0, {SCALE_WEIGHT_ONE}};
+        double position = (i + 0.5) * source_length / output_length - 0.5;
+        position = std::clamp(position, 0.0, source_length - 1.0);
+        const int first = std::min(static_cast<int>(position), source_length - 2);
+        const int upper = static_cast<int>(std::lround((position - first) * SCALE_WEIGHT_ONE));
+        return {first, {SCALE_WEIGHT_ONE - upper, upper}};
+    }
+    const double begin = static_cast<double>(i) * source_length / output_length;
+    const double end = static_cast<double>(i + 1) * source_length / output_length;
+    Taps taps{static_cast<int>(std::floor(begin)), {}};
+    std::vector<double> overlaps;
+    for (int k = taps.first; k < end; ++k)
+        overlaps.push_back(std::min(end, k + 1.0) - std::max(begin, k * 1.0));
+    const double total = end - begin;
+    int sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < overlaps.size(); ++k) {
+        taps.weights.push_back(
+            static_cast<int>(std::lround(overlaps[k] / total * SCALE_WEIGHT_ONE)));
+        sum += taps.weights.back();
+        if (overlaps[k] > overlaps[largest] + 1e-9) largest = k;
+    }
+    taps.weights[largest] += SCALE_WEIGHT_ONE - sum;
+    return taps;
+}
+
+std::uint32_t weighted(const std::vector<std::uint32_t>& line, const Taps& taps) {
+    std::uint32_t result = 0;
+    for (int channel = 0; channel < 4; ++channel) {
+        int sum = 0;
+        for (std::size_t k = 0; k < taps.weights.size(); ++k) {
+            sum +=
+                taps.weights[k] * static_cast<int>((line[taps.first + k] >> (8 * channel)) & 0xFF);
+        }
+        result |= static_cast<std::uint32_t>((sum + SCALE_WEIGHT_ONE / 2) >> SCALE_WEIGHT_BITS)
+                  << (8 * channel);
+    }
+    return result;
+}
+
+// The two passes as scale.h states them, one pixel at a time.
+std::vector<std::uint32_t> documented_scale(const SurfaceView& source, int width, int height) {
+    const int sw = source.width();
+    const int sh = source.height();
+    std::vector<std::uint32_t> tall(static_cast<std::size_t>(sw) * height);
+    for (int x = 0; x < sw; ++x) {
+        std::vector<std::uint32_t> column;
+        for (int y = 0; y < sh; ++y) column.push_back(source.row(y)[x]);
+        for (int y = 0; y < height; ++y)
+            tall[y * sw + x] = weighted(column, documented_taps(sh, height, y));
+    }
+    std::vector<std::uint32_t> result;
+    for (int y = 0; y < height; ++y) {
+        const std::vector<std::uint32_t> line(tall.begin() + y * sw, tall.begin() + (y + 1) * sw);
+        for (int x = 0; x < width; ++x)
+            result.push_back(weighted(line, documented_taps(sw, width, x)));
+    }
+    return result;
+}
+
+std::vector<std::uint32_t> words(const SurfaceView& surface) {
+    std::vector<std::uint32_t> result;
+    for (int y = 0; y < surface.height(); ++y) {
+        result.insert(result.end(), surface.row(y), surface.row(y) + surface.width());
+    }
+    return result;
+}
+
+TEST(ScaleSmooth, MatchesTheDocumentedArithmeticOnRandomPixels) {
+    // Shrinks by up to 5x, grows, mixed axes, and the camera's mild shrinks,
+    // at widths that leave every tail length of the vector passes.
+    const int sizes[][4] = {{40, 30, 33, 25}, {45, 9, 37, 17}, {64, 20, 8, 4},   {9, 31, 40, 35},
+                            {100, 7, 20, 21}, {17, 17, 61, 3}, {1, 5, 19, 2},    {5, 1, 2, 9},
+                            {77, 50, 64, 41}, {250, 3, 49, 3}, {24, 24, 24, 25}, {26, 12, 26, 5}};
+    std::mt19937 engine(17);
+    for (const auto& size : sizes) {
+        const Surface source = random_surface(engine, size[0], size[1], PixelFormat::Alpha);
+        Surface result = Surface::create(size[2], size[3], PixelFormat::Alpha);
+        scale_into(source, result, ScaleFilter::Smooth);
+        EXPECT_EQ(words(result), documented_scale(source, size[2], size[3]))
+            << size[0] << "x" << size[1] << " -> " << size[2] << "x" << size[3];
+    }
+}
+
+TEST(ScaleSmooth, PublishedTapsAreTheDocumentedOnes) {
+    const int lengths[][2] = {{2485, 1920}, {1969, 1280}, {1108, 2160}, {7, 3}, {3, 7}, {5, 5}};
+    for (const auto& [source_length, output_length] : lengths) {
+        const std::vector<ScaleTaps> taps = smooth_taps(source_length, output_length);
+        ASSERT_EQ(taps.size(), static_cast<std::size_t>(output_length));
+        for (int i = 0; i < output_length; ++i) {
+            const Taps expected = documented_taps(source_length, output_length, i);
+            EXPECT_EQ(taps[i].first, expected.first);
+            EXPECT_EQ(std::vector<int>(taps[i].weights.begin(), taps[i].weights.end()),
+                      expected.weights)
+                << source_length << " -> " << output_length << " at " << i;
+        }
+    }
+}
+
+TEST(Scaler, ReusedAcrossChangingSizesMatchesAFreshScale) {
+    std::mt19937 engine(5);
+    const Surface painting = random_surface(engine, 90, 60, PixelFormat::Opaque);
+    Scaler scaler;
+    const int crops[][4] = {{3, 2, 80, 50},  {3, 2, 80, 50}, {0, 0, 61, 37},
+                            {10, 5, 79, 52}, {0, 0, 90, 60}, {3, 2, 80, 50}};
+    for (const auto& crop : crops) {
+        const SurfaceView view = painting.view().sub({crop[0], crop[1], crop[2], crop[3]});
+        const Surface reused = Surface::create(64, 36, PixelFormat::Opaque);
+        const Surface fresh = Surface::create(64, 36, PixelFormat::Opaque);
+        scaler.scale(view, reused);
+        scale_into(view, fresh, ScaleFilter::Smooth);
+        EXPECT_EQ(words(reused), words(fresh)) << crop[2] << "x" << crop[3];
+    }
+}
+
+TEST(Scaler, VeilMatchesBlittingASolidSurfaceAfterwards) {
+    std::mt19937 engine(9);
+    const Surface painting = random_surface(engine, 50, 30, PixelFormat::Opaque);
+    const Rgb color{198, 208, 222};
+    for (const std::uint8_t alpha : std::vector<std::uint8_t>{1, 84, 120, 255}) {
+        for (const auto& [width, height] :
+             {std::pair{37, 21}, std::pair{50, 30}, std::pair{61, 9}}) {
+            Scaler scaler;
+            const Surface veiled = Surface::create(width, height, PixelFormat::Opaque);
+            scaler.scale(painting, veiled, {color, alpha});
+            const Surface expected = Surface::create(width, height, PixelFormat::Opaque);
+            scale_into(painting, expected, ScaleFilter::Smooth);
+            Surface veil = Surface::create(width, height, PixelFormat::Opaque);
+            veil.fill(color);
+            blit(veil.view().with_alpha(alpha), expected, 0, 0);
+            EXPECT_EQ(words(veiled), words(expected)) << int{alpha} << " " << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gfx
