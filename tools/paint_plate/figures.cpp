@@ -20,6 +20,7 @@ constexpr double kWarmReach = 0.075;     // lantern light falloff radius, fracti
 constexpr double kRimWidth = 0.0032;     // moonlit edge width, fraction of width
 constexpr double kFormSoftness = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t kFoldSeed = 919;
+constexpr std::uint32_t kRimSeed = 3301;
 constexpr std::uint32_t kSparkSeed = 2027;
 
 struct Material {
@@ -82,7 +83,7 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
 
             const Vec2 toFlame = lights.flame - p;
             const double flameDistance = length(toFlame) / lights.width;
-            Rgb c = material.skin ? skinColour(flameDistance) * 0.6F : material.base;
+            Rgb c = material.skin ? skinColour(flameDistance) * 0.85F : material.base;
             const double folds = material.cloth ? foldShade(p, lights) : 1.0;
             c = c * toFloat(folds);
 
@@ -97,7 +98,11 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
             const Vec2 lightDir = normalized(toMoon * 0.6 + Vec2{0.0, -1.0});
             const double outside =
                 edge.sample(p.x + lightDir.x * rimOffset, p.y + lightDir.y * rimOffset);
-            const double rim = material.rim * smoothstep(0.6, 0.1, outside);
+            // Lost and found: the rim comes and goes along the edge, as a brush would leave it.
+            const double found = smoothstep(
+                0.3, 0.7,
+                fractalNoise(p.x / lights.width * 40.0, p.y / lights.width * 40.0, 2, kRimSeed));
+            const double rim = material.rim * smoothstep(0.6, 0.1, outside) * (0.35 + 0.5 * found);
             const double nearMoon =
                 std::exp(-std::pow(length(lights.moon - p) / (lights.moonRadius * 3.0), 2.0));
             const Rgb rimColour = mix(palette::kRim, palette::kRimPeak, toFloat(nearMoon));
@@ -184,6 +189,7 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
     paintPart(canvas, rider.body, clothes, lights, frame);
     paintPart(canvas, rider.boots, boots, lights, frame);
     paintPart(canvas, rider.skin, skin, lights, frame);
+    paintPart(canvas, rider.hat, clothes, lights, frame);
     paintPart(canvas, rider.arm, clothes, lights, frame);
     paintPart(canvas, rider.reins, leather, lights, frame);
     paintGlass(canvas, rider.glass, lights);
@@ -191,13 +197,14 @@ Mask paintFigures(Image& canvas, const Frame& frame) {
 
     Mask all = horse.farLegs;
     for (const Mask* m : {&horse.body, &horse.hair, &rider.cloak, &rider.body, &rider.boots,
-                          &rider.skin, &rider.arm, &rider.lantern, &rider.glass}) {
+                          &rider.skin, &rider.hat, &rider.arm, &rider.lantern, &rider.glass}) {
         mergeMax(all, *m);
     }
     return all;
 }
 
-void paintLanternLight(Image& canvas, const Frame& frame, bool withHalo) {
+void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
+    const bool withHalo = pass == LanternPass::InTheScene;
     const Vec2 flame = frame.at(ravelmoor::LANTERN_P);
     const double width = frame.width();
     const double flameHeight = frame.span(0.0125);
@@ -226,6 +233,7 @@ void paintLanternLight(Image& canvas, const Frame& frame, bool withHalo) {
             canvas.at(x, y) = c;
         }
     }
+    if (pass == LanternPass::InTheScene) return;
     // Sparks torn from the lantern stream back on the wind.
     Random random(kSparkSeed);
     Mask sparks(canvas.width(), canvas.height());

@@ -12,8 +12,9 @@ namespace paint {
 // picture's detail lives.
 Mask paintFigures(Image& canvas, const Frame& frame);
 
-// The lantern's flame and the sparks it sheds into the wind, with or without the
-// soft halo (the painter lays the flame again, crisp, over the finished strokes).
-void paintLanternLight(Image& canvas, const Frame& frame, bool withHalo);
+// The lantern's flame. In the scene it comes with its soft halo; as the painter's
+// final touches it is laid again, crisp, with the sparks it sheds into the wind.
+enum class LanternPass { InTheScene, FinalTouches };
+void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass);
 
 }  // namespace paint

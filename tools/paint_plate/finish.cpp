@@ -69,7 +69,7 @@ Image finishPainting(const Painting& painting, const Frame& frame) {
             out.at(x, y) = clamp255(c);
         }
     }
-    paintLanternLight(out, frame, false);
+    paintLanternLight(out, frame, LanternPass::FinalTouches);
     return out;
 }
 

@@ -47,7 +47,8 @@ Vec2 FlowField::habit(Vec2 p) const {
         0.7;
     const Vec2 streak{std::cos(wobble - 0.08), std::sin(wobble - 0.08)};
     const Vec2 ring = normalized(perpendicular(fromMoon));
-    const double ringWeight = 1.0 - smoothstep(1.0, kRingReach, d);
+    // Rings hug the disc's edge and its glow; across the face the brush runs level.
+    const double ringWeight = smoothstep(0.75, 1.0, d) * (1.0 - smoothstep(1.0, kRingReach, d));
     Vec2 aligned = ring;
     if (dot(aligned, streak) < 0.0) aligned = aligned * -1.0;
     return normalized(lerp(streak, aligned, ringWeight));

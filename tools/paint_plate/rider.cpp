@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint32_t kCloakSeed = 331;
 constexpr double kHeadHeight = 0.074;  // fraction of plate height
+constexpr ravelmoor::PlatePoint kHeadCentre{0.493, 0.166};
 
 struct Joint {
     double x;
@@ -26,6 +27,15 @@ std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joi
     std::vector<PathPoint> path;
     for (const Joint& j : joints) path.push_back({frame.at(j.x, j.y), frame.span(j.radius)});
     return smoothOpen(path, 6);
+}
+
+// Points given in head heights from the centre of the head, x toward the road ahead.
+std::vector<Vec2> headOutline(const Frame& frame, std::initializer_list<Vec2> points) {
+    const double head = kHeadHeight * frame.height();
+    const Vec2 centre = frame.at(kHeadCentre.x, kHeadCentre.y);
+    std::vector<Vec2> out;
+    for (const Vec2& p : points) out.push_back(centre + p * head);
+    return out;
 }
 
 Vec2 lanternHand(const Frame& frame) {
@@ -90,20 +100,9 @@ void shapeBody(RiderMasks& rider, const Frame& frame) {
     fillTaperedPath(
         rider.body,
         limb(frame, {{0.492, 0.245, 0.012}, {0.512, 0.315, 0.0095}, {0.552, 0.350, 0.0075}}));
-    const double head = kHeadHeight * frame.height();
-    const Vec2 headCentre = frame.at(0.493, 0.166);
-    // Hair and the turned-up collar behind the face.
-    fillEllipse(rider.body, headCentre + Vec2{-head * 0.16, head * 0.02}, head * 0.3, head * 0.38,
-                0.2);
-    fillPolygon(
-        rider.body,
-        {headCentre + Vec2{-head * 0.4, head * 0.2}, headCentre + Vec2{-head * 0.05, head * 0.3},
-         headCentre + Vec2{head * 0.1, head * 0.75}, headCentre + Vec2{-head * 0.45, head * 0.8}});
-    // A broad hat, its brim lifted in front by the wind.
-    fillEllipse(rider.body, headCentre + Vec2{-head * 0.04, -head * 0.33}, head * 0.74, head * 0.11,
-                -0.2);
-    fillEllipse(rider.body, headCentre + Vec2{-head * 0.1, -head * 0.52}, head * 0.36, head * 0.27,
-                -0.2);
+    // The coat's high collar, turned up against the wind.
+    fillPolygon(rider.body,
+                headOutline(frame, {{-0.34, 0.30}, {0.02, 0.42}, {0.16, 0.78}, {-0.42, 0.82}}));
 }
 
 void shapeBoots(RiderMasks& rider, const Frame& frame) {
@@ -116,15 +115,57 @@ void shapeBoots(RiderMasks& rider, const Frame& frame) {
 }
 
 void shapeSkin(RiderMasks& rider, const Frame& frame) {
-    const double head = kHeadHeight * frame.height();
-    const Vec2 headCentre = frame.at(0.493, 0.166);
-    // The face in profile, turned to the road ahead: brow, nose, chin.
-    fillEllipse(rider.skin, headCentre + Vec2{head * 0.08, head * 0.02}, head * 0.3, head * 0.42,
-                0.15);
-    fillPolygon(rider.skin, {headCentre + Vec2{head * 0.28, -head * 0.12},
-                             headCentre + Vec2{head * 0.47, head * 0.1},
-                             headCentre + Vec2{head * 0.32, head * 0.16}});
+    // The face in profile, turned to the road ahead: brow, a strong nose, lips, chin, jaw.
+    fillPolygon(rider.skin, smoothClosed(headOutline(frame, {{0.00, -0.50},
+                                                             {0.27, -0.34},
+                                                             {0.34, -0.14},
+                                                             {0.33, -0.06},
+                                                             {0.52, 0.10},
+                                                             {0.36, 0.14},
+                                                             {0.38, 0.21},
+                                                             {0.33, 0.26},
+                                                             {0.36, 0.31},
+                                                             {0.31, 0.40},
+                                                             {0.20, 0.47},
+                                                             {0.02, 0.43},
+                                                             {-0.13, 0.27},
+                                                             {-0.33, 0.05},
+                                                             {-0.35, -0.25},
+                                                             {-0.20, -0.45}}),
+                                         4));
     fillEllipse(rider.skin, lanternHand(frame), frame.span(0.0085), frame.span(0.0072), 0.5);
+}
+
+void shapeHat(RiderMasks& rider, const Frame& frame) {
+    // Hair blown back from under the hat, over the ear.
+    fillPolygon(rider.hat, smoothClosed(headOutline(frame, {{-0.40, -0.32},
+                                                            {0.02, -0.44},
+                                                            {-0.02, -0.20},
+                                                            {-0.10, -0.02},
+                                                            {-0.16, 0.20},
+                                                            {-0.34, 0.14},
+                                                            {-0.56, 0.02}}),
+                                        4));
+    // A broad-brimmed hat with a flat crown, and a plume streaming back off it.
+    const double head = kHeadHeight * frame.height();
+    const Vec2 centre = frame.at(kHeadCentre.x, kHeadCentre.y);
+    fillEllipse(rider.hat, centre + Vec2{-head * 0.02, -head * 0.34}, head * 0.86, head * 0.11,
+                -0.12);
+    fillPolygon(
+        rider.hat,
+        smoothClosed(
+            headOutline(
+                frame,
+                {{-0.36, -0.36}, {-0.33, -0.80}, {0.00, -0.86}, {0.24, -0.82}, {0.32, -0.40}}),
+            3));
+    std::vector<PathPoint> plume;
+    for (const Vec2 p : std::initializer_list<Vec2>{
+             {0.18, -0.80}, {-0.15, -0.98}, {-0.60, -0.98}, {-1.00, -0.84}, {-1.30, -0.70}}) {
+        plume.push_back({centre + p * head, 0.0});
+    }
+    const double widths[] = {0.06, 0.13, 0.14, 0.09, 0.02};
+    for (std::size_t i = 0; i < plume.size(); ++i) plume[i].radius = widths[i] * head;
+    fillTaperedPath(rider.hat, smoothOpen(plume, 8));
 }
 
 void shapeArm(RiderMasks& rider, const Frame& frame) {
@@ -189,19 +230,14 @@ void shapeReins(RiderMasks& rider, const Frame& frame) {
 RiderMasks shapeRider(const Frame& frame) {
     const int w = frame.width();
     const int h = frame.height();
-    RiderMasks rider{frame.at(0.494, 0.214),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h),
-                     Mask(w, h)};
+    const Mask empty(w, h);
+    RiderMasks rider{
+        frame.at(0.494, 0.214), empty, empty, empty, empty, empty, empty, empty, empty, empty};
     shapeCloak(rider, frame);
     shapeBody(rider, frame);
     shapeBoots(rider, frame);
     shapeSkin(rider, frame);
+    shapeHat(rider, frame);
     shapeArm(rider, frame);
     shapeLantern(rider, frame);
     shapeReins(rider, frame);

@@ -11,9 +11,10 @@ namespace paint {
 struct RiderMasks {
     Vec2 collar;  // where the cloak is pinned, in pixels
     Mask cloak;
-    Mask body;  // torso, coat skirts, thigh, the reins arm, hair and hat
+    Mask body;  // torso, coat skirts, collar, thigh and the reins arm
     Mask boots;
     Mask skin;     // face and the lantern hand, lit warm
+    Mask hat;      // hat and hair, over the face
     Mask arm;      // the raised lantern arm
     Mask lantern;  // frame, cap and bail
     Mask glass;    // the lit panes around the flame

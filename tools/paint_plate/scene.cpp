@@ -14,8 +14,10 @@
 namespace paint {
 namespace {
 
-constexpr double kFocusRadius =
-    0.06;  // around the lantern, face and horse's head, fraction of width
+// Around the lantern, the faces and the hooves, as a fraction of the width.
+constexpr double kFocusRadius = 0.06;
+// Allows the middle brushes on the moon's face, not the finest.
+constexpr double kMoonDetail = 0.4;
 
 // The viewer looks at the lights, the faces and the striking hooves; fine strokes go there.
 Mask detailMap(const Mask& figures, const Mask& trees, const Frame& frame) {
@@ -35,6 +37,10 @@ Mask detailMap(const Mask& figures, const Mask& trees, const Frame& frame) {
                 const double d = length(Vec2{x + 0.5, y + 0.5} - f) / frame.span(kFocusRadius);
                 boost = std::max(boost, std::exp(-d * d));
             }
+            // The moon's face deserves the middle brushes, so its maria survive.
+            const double moon = length(Vec2{x + 0.5, y + 0.5} - frame.at(ravelmoor::MOON_C)) /
+                                frame.span(kMoonRadius);
+            boost = std::max(boost, kMoonDetail * (1.0 - smoothstep(0.9, 1.1, moon)));
             float& cell = detail.at(x, y);
             cell = std::min(1.0F, std::max(cell, toFloat(boost)));
         }
@@ -53,7 +59,7 @@ Scene composeScene(const Frame& frame) {
     paintDust(colour, frame);
     paintForegroundMist(colour, frame);
     paintLeaves(colour, frame);
-    paintLanternLight(colour, frame, true);
+    paintLanternLight(colour, frame, LanternPass::InTheScene);
     return {std::move(colour), detailMap(figures, trees, frame)};
 }
 

@@ -31,7 +31,7 @@ double cloudDensity(double u, double v) {
     const double sv = v * kCloudScale * kCloudStretch;
     const double warp = fractalNoise(su * 0.7, sv * 0.35, 3, kCloudSeed + 7) - 0.5;
     const double n = fractalNoise(su + warp * 0.9, sv + warp * 1.8, 6, kCloudSeed);
-    return smoothstep(0.47, 0.68, n);
+    return smoothstep(0.43, 0.64, n);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void paintSky(Image& canvas, const Frame& frame) {
             const double density = cloudDensity(u, v) * band * (0.15 + 0.85 * clearing);
             if (density > 0.0) {
                 // Edges lit by the moon are thin and bright; bodies are dark and cool.
-                const double nearMoon = std::exp(-(d * d) / (0.16 * 0.16));
+                const double nearMoon = std::exp(-(d * d) / (0.24 * 0.24));
                 // Only near the moon is there light enough to pick out the edges facing it.
                 double rimFacing = 0.0;
                 if (nearMoon > 0.01) {
