@@ -53,7 +53,7 @@ std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joi
 void addHoof(Mask& mask, const Frame& frame, Vec2 fetlock, ravelmoor::PlatePoint ground) {
     // The hoof sits with its sole on the ground point, toe forward.
     const Vec2 sole = frame.at(ground);
-    const double size = frame.span(0.0105);
+    const double size = frame.span(0.0115);
     const Vec2 heel = sole + Vec2{-size * 0.9, -size * 0.2};
     const Vec2 toe = sole + Vec2{size * 0.9, 0.0};
     const Vec2 coronet = lerp(fetlock, sole, 0.62);
@@ -68,47 +68,47 @@ void shapeLegs(HorseMasks& horse, const Frame& frame) {
     const auto nearForeGround = ravelmoor::HOOVES[1];
 
     // Far hind, planted: reaches under the belly, hock folded back.
-    fillTaperedPath(horse.farLegs, limb(frame, {{0.420, 0.540, 0.030},
-                                                {0.450, 0.610, 0.018},
-                                                {0.425, 0.668, 0.014},
-                                                {0.394, 0.716, 0.0095},
-                                                {0.408, 0.790, 0.0065},
-                                                {0.424, 0.856, 0.0085}}));
+    fillTaperedPath(horse.farLegs, limb(frame, {{0.420, 0.540, 0.032},
+                                                {0.450, 0.610, 0.021},
+                                                {0.425, 0.668, 0.016},
+                                                {0.394, 0.716, 0.0110},
+                                                {0.408, 0.790, 0.0074},
+                                                {0.424, 0.856, 0.0095}}));
     addHoof(horse.farLegs, frame, frame.at(0.424, 0.856), farHindGround);
 
     // Far fore, reaching forward with the knee opening.
-    fillTaperedPath(horse.farLegs, limb(frame, {{0.618, 0.585, 0.020},
-                                                {0.642, 0.640, 0.014},
-                                                {0.663, 0.686, 0.0095},
-                                                {0.690, 0.728, 0.0065},
-                                                {0.713, 0.768, 0.0080},
-                                                {0.727, 0.800, 0.0070}}));
-    fillEllipse(horse.farLegs, frame.at(0.731, 0.812), frame.span(0.0095), frame.span(0.0062), 1.0);
+    fillTaperedPath(horse.farLegs, limb(frame, {{0.618, 0.585, 0.023},
+                                                {0.642, 0.640, 0.0165},
+                                                {0.663, 0.686, 0.0110},
+                                                {0.690, 0.728, 0.0074},
+                                                {0.713, 0.768, 0.0090},
+                                                {0.727, 0.800, 0.0078}}));
+    fillEllipse(horse.farLegs, frame.at(0.731, 0.812), frame.span(0.0105), frame.span(0.0070), 1.0);
 
     // Near fore, planted almost upright under the shoulder.
-    fillTaperedPath(horse.body, limb(frame, {{0.612, 0.575, 0.026},
-                                             {0.598, 0.650, 0.017},
-                                             {0.585, 0.710, 0.0125},
-                                             {0.575, 0.760, 0.0105},
-                                             {0.566, 0.810, 0.0070},
-                                             {0.559, 0.856, 0.0088}}));
+    fillTaperedPath(horse.body, limb(frame, {{0.612, 0.575, 0.029},
+                                             {0.598, 0.650, 0.0195},
+                                             {0.585, 0.710, 0.0135},
+                                             {0.575, 0.760, 0.0120},
+                                             {0.566, 0.810, 0.0078},
+                                             {0.559, 0.856, 0.0098}}));
     addHoof(horse.body, frame, frame.at(0.559, 0.856), nearForeGround);
 
     // Near hind, trailing: big thigh, stifle forward, hock back, hoof lifted.
     fillTaperedPath(horse.body, limb(frame, {{0.390, 0.500, 0.046},
                                              {0.402, 0.585, 0.034},
                                              {0.410, 0.627, 0.020},
-                                             {0.366, 0.664, 0.0165},
-                                             {0.317, 0.700, 0.0105},
-                                             {0.290, 0.745, 0.0068},
-                                             {0.262, 0.792, 0.0085},
-                                             {0.249, 0.815, 0.0070}}));
+                                             {0.366, 0.664, 0.0190},
+                                             {0.317, 0.700, 0.0120},
+                                             {0.290, 0.745, 0.0076},
+                                             {0.262, 0.792, 0.0094},
+                                             {0.249, 0.815, 0.0078}}));
     // Hamstring: the back of the thigh down to the point of the hock.
     fillTaperedPath(horse.body, limb(frame, {{0.350, 0.520, 0.026},
                                              {0.352, 0.585, 0.024},
                                              {0.336, 0.650, 0.015},
                                              {0.317, 0.700, 0.0095}}));
-    fillEllipse(horse.body, frame.at(0.241, 0.828), frame.span(0.0095), frame.span(0.006), 2.2);
+    fillEllipse(horse.body, frame.at(0.241, 0.828), frame.span(0.0105), frame.span(0.0068), 2.2);
 }
 
 void shapeHead(HorseMasks& horse, const Frame& frame) {

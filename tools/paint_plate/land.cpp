@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/palette.h"
@@ -18,7 +19,9 @@ constexpr std::uint32_t kGroundSeed = 211;
 constexpr std::uint32_t kFogSeed = 577;
 constexpr std::uint32_t kMistSeed = 1013;
 constexpr std::uint32_t kTreeSeed = 1879;
-constexpr double kHorizon = 0.635;  // fraction of height
+constexpr std::uint32_t kPuddleSeed = 2411;
+constexpr double kRuts[] = {0.3, 0.68};  // across the road, from its far edge to its near edge
+constexpr double kHorizon = 0.635;       // fraction of height
 constexpr double kPi = 3.14159265358979323846;
 
 double horizonAt(double fx) { return kHorizon + 0.012 * std::sin(fx * 5.0 + 1.0); }
@@ -30,7 +33,30 @@ double ridgeAt(double fx) {
     return kHorizon + 0.01 - 0.13 * rise - 0.035 * rough * (0.4 + rise);
 }
 
+// Rain water standing in the ruts, each pool mirroring the sky; the ones under the
+// moon catch its glow. Kept clear of the hooves so they stay on solid road.
+Mask puddleMask(const Frame& frame) {
+    Mask puddles(frame.width(), frame.height());
+    Random random(kPuddleSeed);
+    constexpr int kPuddles = 14;
+    for (int i = 0; i < kPuddles; ++i) {
+        const double fx = 0.05 + 0.93 * random.unit();
+        const double rut = i % 2 == 0 ? kRuts[0] : kRuts[1];
+        bool nearHoof = false;
+        for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+            nearHoof = nearHoof || std::abs(fx - hoof.x) < 0.06;
+        }
+        if (nearHoof) continue;
+        const double fy = roadTop(fx) + rut * (roadBottom(fx) - roadTop(fx));
+        const double size = (0.012 + 0.02 * random.unit()) * (0.4 + fx);
+        fillEllipse(puddles, frame.at(fx, fy), frame.span(size), frame.span(size * 0.16),
+                    0.05 * random.signedUnit());
+    }
+    return blurred(puddles, frame.span(0.0015));
+}
+
 void paintGround(Image& canvas, const Frame& frame) {
+    const Mask puddles = puddleMask(frame);
     for (int y = 0; y < canvas.height(); ++y) {
         const double fy = frame.fy(y + 0.5);
         for (int x = 0; x < canvas.width(); ++x) {
@@ -47,33 +73,40 @@ void paintGround(Image& canvas, const Frame& frame) {
             }
             const double horizon = horizonAt(fx);
             if (fy > horizon) {
+                // Heather and tussocks, darkening toward the viewer.
                 const double near = smoothstep(horizon, 1.0, fy);
                 const double tuft = fractalNoise(fx * 40.0, fy * 90.0, 4, kGroundSeed);
                 Rgb land = mix(palette::kFogShadow, palette::kNearLand,
-                               toFloat(smoothstep(0.0, 0.35, near)));
-                land = land * toFloat(0.8 + 0.4 * tuft);
+                               toFloat(smoothstep(0.0, 0.3, near)));
+                land = land * toFloat(0.75 + 0.5 * tuft);
                 c = mix(c, land,
                         toFloat(std::clamp((fy - horizon) * frame.height() + 0.5, 0.0, 1.0)));
             }
             const double top = roadTop(fx);
             const double bottom = roadBottom(fx);
-            if (fy > top) {
-                const double across = (fy - top) / (bottom - top);
+            const double across = (fy - top) / (bottom - top);
+            const double fringe = 0.06 * (fractalNoise(fx * 30.0, 3.0, 3, kGroundSeed + 9) - 0.5);
+            if (across > -0.1 && across < 1.1 + fringe) {
                 const double grit = fractalNoise(fx * 60.0, fy * 160.0, 3, kGroundSeed + 5);
                 Rgb road = mix(palette::kRoad, palette::kRuts, toFloat(0.35 * grit));
-                // Two wheel ruts, darker and slightly wet, catching no moonlight.
-                for (double rut : {0.3, 0.68}) {
+                // Two wheel ruts, darker and wet.
+                for (double rut : kRuts) {
                     const double r = std::exp(-std::pow((across - rut) / 0.05, 2.0));
                     road = mix(road, palette::kRuts, toFloat(r * 0.85));
                 }
-                // The far edge of the track lies in the mist, the near edge in shadow.
+                const float pool = puddles.at(x, y);
+                if (pool > 0.0F) {
+                    const double glow = std::exp(-std::pow((fx - ravelmoor::MOON_C.x) / 0.1, 2.0));
+                    const Rgb sky = mix(palette::kSkyMid, palette::kFogMoonlit, 0.6F);
+                    road = mix(road, mix(sky, palette::kMoonGlow, toFloat(glow)), pool * 0.9F);
+                }
+                // The far end of the track lies in the mist; the near verge sinks into shadow.
                 const double distance = 1.0 - smoothstep(0.0, 0.6, fx);
                 road = mix(road, palette::kFogMoonlit, toFloat(distance * 0.5));
-                road = road * toFloat(1.0 - 0.45 * smoothstep(0.6, 1.2, across));
-                const double edge = std::clamp((fy - top) * frame.height() * 0.35, 0.0, 1.0);
-                const double fringe =
-                    0.75 + 0.25 * fractalNoise(fx * 30.0, 3.0, 3, kGroundSeed + 9);
-                c = mix(c, road, toFloat(edge * (across < 1.0 ? fringe : fringe * 0.9)));
+                road = road * toFloat(1.0 - 0.3 * smoothstep(0.7, 1.1, across));
+                const double farEdge = std::clamp((fy - top) * frame.height() * 0.35, 0.0, 1.0);
+                const double nearEdge = smoothstep(1.1 + fringe, 1.0 + fringe, across);
+                c = mix(c, road, toFloat(farEdge * nearEdge));
             }
             canvas.at(x, y) = c;
         }
@@ -193,7 +226,7 @@ void paintForegroundMist(Image& canvas, const Frame& frame) {
             const double warp = fractalNoise(fx * 2.0, fy * 6.0, 3, kMistSeed + 1) - 0.5;
             const double n = fractalNoise(fx * 4.0 + warp, fy * 30.0 + warp * 4.0, 5, kMistSeed);
             // Thin streaks trailing left, kept light over the striking hooves.
-            double density = band * smoothstep(0.5, 0.85, n) * 0.4;
+            double density = band * smoothstep(0.5, 0.85, n) * 0.3;
             for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
                 const double dx = (fx - hoof.x) / 0.03;
                 const double dy = (fy - hoof.y) / 0.04;

@@ -65,7 +65,7 @@ void paintSky(Image& canvas, const Frame& frame) {
             // Clouds thin out toward the horizon and part around the moon's face.
             const double u = p.x / width;
             const double v = p.y / width;
-            const double clearing = smoothstep(0.55, 1.5, d / kMoonRadius);
+            const double clearing = smoothstep(0.85, 1.3, d / kMoonRadius);
             const double band = 1.0 - smoothstep(kHorizon - 0.25, kHorizon - 0.04, fy);
             const double density = cloudDensity(u, v) * band * (0.15 + 0.85 * clearing);
             if (density > 0.0) {
