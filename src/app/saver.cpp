@@ -44,6 +44,11 @@ int run_saver(SaverWindow window) {
     use_utf8_characters();
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Every pixel is drawn in software, so the frame goes straight to the
+    // display server; left to itself SDL would route it through an OpenGL
+    // texture (and recreate the window for it), which without a GPU only
+    // adds a software-rendered copy per frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL drops a click that arrives with the window's focus; here every
     // click must end the run.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

@@ -1,0 +1,38 @@
+# shellcheck shell=bash
+# Shared by setup.sh, run.sh and test.sh; sourced, not run.
+# shellcheck disable=SC2034  # the package lists are read by the scripts that source this
+
+RAVELMOOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Where the program is built; the painting is made there beside it.
+RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
+JOBS="${JOBS:-$(nproc)}"
+
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
+                libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(xvfb xdotool)
+
+# Installs the Debian packages among "$@" that are missing. The package lists
+# are only refreshed when something must be installed, so a machine that has
+# everything works offline.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    ((${#missing[@]} == 0)) && return 0
+    local sudo=()
+    if [[ "$(id -u)" -ne 0 ]]; then sudo=(sudo); fi
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build <build dir> [cmake options...]
+configure_and_build() {
+    local build_dir="$1"
+    shift
+    cmake -S "$RAVELMOOR_ROOT" -B "$build_dir" "$@"
+    cmake --build "$build_dir" -j "$JOBS"
+}
