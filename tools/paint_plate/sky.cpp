@@ -12,11 +12,28 @@ namespace {
 constexpr std::uint32_t kCloudSeed = 1871;
 constexpr std::uint32_t kMariaSeed = 433;
 constexpr double kHorizon = 0.63;      // fraction of height where the sky meets the land
-constexpr double kGlowWide = 0.22;     // soft halo radius, fraction of width
+constexpr double kGlowWide = 0.28;     // soft halo radius, fraction of width
 constexpr double kGlowTight = 0.095;   // bright inner halo radius, fraction of width
 constexpr double kCloudStretch = 5.0;  // clouds are torn into long level streaks
 constexpr double kCloudScale = 2.6;    // cloud features across the plate width
 constexpr double kWindSlant = 0.18;    // streaks rise slightly to the left
+// How far toward the moon a cloud edge looks for light, in widths.
+constexpr double kRimProbe = 0.012;
+
+// A streak of cloud from one point to another, in width units (y measured in widths too).
+struct Streak {
+    double x0;
+    double y0;
+    double x1;
+    double y1;
+    double width;
+};
+
+constexpr Streak kStreaks[] = {
+    {0.66, 0.045, 1.02, 0.085, 0.03},  // high over the moon, trailing off to the right
+    {0.50, 0.175, 0.98, 0.15, 0.018},  // a thin bar crossing just under the moon's face
+    {-0.02, 0.11, 0.36, 0.14, 0.03},   // where the sparks fly
+};
 
 Rgb skyGradient(double fy) {
     const double t = std::clamp(fy / kHorizon, 0.0, 1.0);
@@ -31,7 +48,21 @@ double cloudDensity(double u, double v) {
     const double sv = v * kCloudScale * kCloudStretch;
     const double warp = fractalNoise(su * 0.7, sv * 0.35, 3, kCloudSeed + 7) - 0.5;
     const double n = fractalNoise(su + warp * 0.9, sv + warp * 1.8, 6, kCloudSeed);
-    return smoothstep(0.43, 0.64, n);
+    // Clouds gather in a few broad banks with clear sky between them, and in long
+    // wind-torn streaks laid where the composition wants them.
+    double banks = smoothstep(0.28, 0.5, fractalNoise(u * 1.3, v * 3.0, 2, kCloudSeed + 11));
+    for (const Streak& streak : kStreaks) {
+        const double dx = streak.x1 - streak.x0;
+        const double dy = streak.y1 - streak.y0;
+        const double t = std::clamp(
+            ((u - streak.x0) * dx + (v - streak.y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double ex = u - (streak.x0 + t * dx);
+        const double ey = v - (streak.y0 + t * dy);
+        const double taper = std::sin(t * 3.14159265);
+        banks =
+            std::max(banks, taper * std::exp(-(ex * ex + ey * ey) / (streak.width * streak.width)));
+    }
+    return smoothstep(0.36, 0.56, n) * banks;
 }
 
 }  // namespace
@@ -74,15 +105,18 @@ void paintSky(Image& canvas, const Frame& frame) {
                 // Only near the moon is there light enough to pick out the edges facing it.
                 double rimFacing = 0.0;
                 if (nearMoon > 0.01) {
-                    const double below = cloudDensity(u + (moon.x / width - u) * 0.02,
-                                                      v + (moon.y / width - v) * 0.02);
-                    rimFacing = std::clamp((density - below) * 2.5 + 0.2, 0.0, 1.0);
+                    const Vec2 toward = normalized(moon - p) * kRimProbe;
+                    const double below = cloudDensity(u + toward.x, v + toward.y) * band;
+                    rimFacing = std::clamp((density - below) * 4.0 + 0.1, 0.0, 1.0);
                 }
-                const Rgb body =
-                    mix(palette::kCloudBody, palette::kSkyMid, toFloat(0.25 * (1.0 - density)));
+                // Away from the moon the clouds are paler than the dark sky; against its
+                // glow they turn to dark shapes.
+                const Rgb paleBody = palette::kCloudBody * 1.3F;
+                const Rgb darkBody = mix(palette::kCloudBody, palette::kSkyFar, 0.35F);
+                const Rgb body = mix(paleBody, darkBody, toFloat(std::min(1.0, wide * 1.4)));
                 const Rgb lit =
                     mix(body, palette::kCloudRim,
-                        toFloat(nearMoon * (0.25 + 0.75 * rimFacing) * (1.0 - 0.6 * density)));
+                        toFloat(nearMoon * (0.15 + 0.85 * rimFacing) * (1.0 - 0.4 * density)));
                 c = mix(c, lit, toFloat(std::min(1.0, density * 1.15)));
             }
 
