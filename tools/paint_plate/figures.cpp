@@ -12,6 +12,7 @@
 #include "paint_plate/rider.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -22,6 +23,7 @@ constexpr double kFormSoftness = 0.010;  // blur giving the rounded form, fracti
 constexpr std::uint32_t kFoldSeed = 919;
 constexpr std::uint32_t kRimSeed = 3301;
 constexpr std::uint32_t kSparkSeed = 2027;
+constexpr double kHaloReach = 0.25;  // fraction of width beyond which the lantern's halo is nil
 
 struct Material {
     Rgb base;
@@ -51,11 +53,11 @@ Rgb skinColour(double distanceInWidths) {
 // light on the ridges, dark in the troughs.
 double foldShade(Vec2 p, const Lights& lights) {
     const Vec2 from = p - lights.collar;
-    const double angle = std::atan2(from.y, -from.x);
+    const double angle = steadyAtan2(from.y, -from.x);
     const double reach = length(from) / lights.width;
     // Irregular spacing: the phase drifts with noise along and across the cloth.
     const double drift = fractalNoise(reach * 9.0, angle * 2.5, 4, kFoldSeed) - 0.5;
-    const double folds = std::sin(angle * 16.0 + drift * 9.0 + reach * 22.0);
+    const double folds = steadySin(angle * 16.0 + drift * 9.0 + reach * 22.0);
     const double ripple = fractalNoise(reach * 40.0, angle * 12.0, 3, kFoldSeed + 1) - 0.5;
     return 0.8 + (0.22 * folds + 0.25 * ripple) * smoothstep(0.0, 0.05, reach);
 }
@@ -103,15 +105,14 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
                 0.3, 0.7,
                 fractalNoise(p.x / lights.width * 40.0, p.y / lights.width * 40.0, 2, kRimSeed));
             const double rim = material.rim * smoothstep(0.6, 0.1, outside) * (0.35 + 0.5 * found);
-            const double nearMoon =
-                std::exp(-std::pow(length(lights.moon - p) / (lights.moonRadius * 3.0), 2.0));
+            const double nearMoon = bell(length(lights.moon - p) / (lights.moonRadius * 3.0));
             const Rgb rimColour = mix(palette::kRim, palette::kRimPeak, toFloat(nearMoon));
             c = mix(c, rimColour, toFloat(rim * (0.55 + 0.45 * nearMoon)));
 
             // The lantern: warm, from above, gone within a short reach; a faint wider
             // spill still finds the horse's back and mane.
-            const double fall = std::exp(-std::pow(flameDistance / kWarmReach, 2.0));
-            const double spill = 0.1 * std::exp(-std::pow(flameDistance / (kWarmReach * 2.6), 2.0));
+            const double fall = bell(flameDistance / kWarmReach);
+            const double spill = 0.1 * bell(flameDistance / (kWarmReach * 2.6));
             const double dz = 0.8;
             const Vec2 l = normalized(toFlame);
             const double facing =
@@ -209,13 +210,17 @@ void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
     const double width = frame.width();
     const double flameHeight = frame.span(0.0125);
     const double flameWidth = frame.span(0.0048);
-    for (int y = 0; y < canvas.height(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
+    // Past this reach the halo is below a thousandth of a colour step.
+    const double reach = withHalo ? frame.span(kHaloReach) : flameHeight * 1.5;
+    const int x0 = std::max(0, static_cast<int>(flame.x - reach));
+    const int x1 = std::min(canvas.width() - 1, static_cast<int>(flame.x + reach));
+    const int y0 = std::max(0, static_cast<int>(flame.y - reach));
+    const int y1 = std::min(canvas.height() - 1, static_cast<int>(flame.y + reach));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
             const Vec2 p{x + 0.5, y + 0.5};
             const double d = length(p - flame) / width;
-            const double halo = !withHalo ? 0.0
-                                          : 0.55 * std::exp(-std::pow(d / 0.018, 2.0)) +
-                                                0.22 * std::exp(-std::pow(d / 0.06, 2.0));
+            const double halo = !withHalo ? 0.0 : 0.55 * bell(d / 0.018) + 0.22 * bell(d / 0.06);
             Rgb c = screen(canvas.at(x, y), palette::kFlame, toFloat(halo));
             // The flame: a teardrop pointing up, bending left with the draught.
             const double v = (p.y - flame.y) / flameHeight;  // -1 at the tip, +0.5 at the base

@@ -6,6 +6,7 @@
 #include "paint_plate/figures.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/shaping.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -27,7 +28,6 @@ Image finishPainting(const Painting& painting, const Frame& frame) {
     const int h = colour.height();
     const double scale = w / 2560.0;
     const double period = std::max(2.0, kWeavePeriod * scale);
-    const double pi = 3.14159265358979323846;
     // Light from the upper left, a little above the canvas.
     const double lx = -0.55;
     const double ly = -0.55;
@@ -46,12 +46,14 @@ Image finishPainting(const Painting& painting, const Frame& frame) {
             const double lambert = (-gx * lx - gy * ly + lz) / n;
             const double relief = (lambert - lz) * kReliefLight * (0.4 + 0.6 * lum);
             c = c * toFloat(1.0 + relief);
-            const double highlight = std::pow(std::max(0.0, lambert), 24.0) * 18.0 * lum;
+            // A tight gloss on the ridges facing the light: lambert to the 24th power.
+            const double l3 = std::max(0.0, lambert) * square(std::max(0.0, lambert));
+            const double highlight = square(square(square(l3))) * 18.0 * lum;
             c = c + Rgb{1.0F, 1.0F, 1.0F} * toFloat(highlight);
 
             // The weave: crossing threads, each slightly uneven.
-            const double threadX = std::sin(pi * x / period);
-            const double threadY = std::sin(pi * y / period);
+            const double threadX = steadySin(kPi * x / period);
+            const double threadY = steadySin(kPi * y / period);
             const bool over =
                 (static_cast<int>(x / period) + static_cast<int>(y / period)) % 2 == 0;
             const double thread = over ? threadX * threadX : threadY * threadY;

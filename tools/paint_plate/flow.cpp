@@ -7,6 +7,7 @@
 #include "paint_plate/noise.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -45,7 +46,7 @@ Vec2 FlowField::habit(Vec2 p) const {
         (fractalNoise(p.x / frame_.width() * 4.0, p.y / frame_.width() * 8.0, 3, kWobbleSeed) -
          0.5) *
         0.7;
-    const Vec2 streak{std::cos(wobble - 0.08), std::sin(wobble - 0.08)};
+    const Vec2 streak{steadyCos(wobble - 0.08), steadySin(wobble - 0.08)};
     const Vec2 ring = normalized(perpendicular(fromMoon));
     // Rings hug the disc's edge and its glow; across the face the brush runs level.
     const double ringWeight = smoothstep(0.75, 1.0, d) * (1.0 - smoothstep(1.0, kRingReach, d));

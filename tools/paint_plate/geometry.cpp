@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "paint_plate/steady_math.h"
+
 namespace paint {
 namespace {
 
@@ -153,12 +155,12 @@ void fillTaperedPath(Mask& mask, const std::vector<PathPoint>& path) {
 void fillEllipse(Mask& mask, Vec2 centre, double radiusX, double radiusY, double angle) {
     constexpr int kOutlineSamples = 96;
     std::vector<Vec2> outline;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = steadyCos(angle);
+    const double s = steadySin(angle);
     for (int i = 0; i < kOutlineSamples; ++i) {
-        const double a = 2.0 * 3.14159265358979323846 * i / kOutlineSamples;
-        const double ex = radiusX * std::cos(a);
-        const double ey = radiusY * std::sin(a);
+        const double a = 2.0 * kPi * i / kOutlineSamples;
+        const double ex = radiusX * steadyCos(a);
+        const double ey = radiusY * steadySin(a);
         outline.push_back({centre.x + ex * c - ey * s, centre.y + ex * s + ey * c});
     }
     fillPolygon(mask, outline);

@@ -9,6 +9,7 @@
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/random.h"
+#include "paint_plate/steady_math.h"
 #include "scene/plate_anchors.h"
 
 namespace paint {
@@ -138,7 +139,7 @@ void addLock(Mask& mask, Random& random, const std::vector<Vec2>& guide, double 
         const std::size_t prev = i == 0 ? 0 : i - 1;
         const std::size_t next = std::min(i + 1, guide.size() - 1);
         const Vec2 normal = perpendicular(normalized(guide[next] - guide[prev]));
-        const double offset = side * spread * t + waveSize * std::sin(phase + t * 9.0) * t;
+        const double offset = side * spread * t + waveSize * steadySin(phase + t * 9.0) * t;
         const double u = static_cast<double>(i) / static_cast<double>(count);
         path.push_back({guide[i] + normal * offset, radius * (1.0 - 0.9 * u)});
     }

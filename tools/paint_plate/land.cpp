@@ -10,6 +10,7 @@
 #include "paint_plate/palette.h"
 #include "paint_plate/random.h"
 #include "paint_plate/shaping.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -22,9 +23,8 @@ constexpr std::uint32_t kTreeSeed = 1879;
 constexpr std::uint32_t kPuddleSeed = 2411;
 constexpr double kRuts[] = {0.3, 0.68};  // across the road, from its far edge to its near edge
 constexpr double kHorizon = 0.635;       // fraction of height
-constexpr double kPi = 3.14159265358979323846;
 
-double horizonAt(double fx) { return kHorizon + 0.012 * std::sin(fx * 5.0 + 1.0); }
+double horizonAt(double fx) { return kHorizon + 0.012 * steadySin(fx * 5.0 + 1.0); }
 
 // Fraction of height of the far ridge's crest; it rises toward the right edge.
 double ridgeAt(double fx) {
@@ -57,12 +57,28 @@ Mask puddleMask(const Frame& frame) {
 
 void paintGround(Image& canvas, const Frame& frame) {
     const Mask puddles = puddleMask(frame);
+    // Everything that depends on the column alone, worked out once per column.
+    struct Column {
+        double ridge;
+        double horizon;
+        double roadTop;
+        double roadBottom;
+        double fringe;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(canvas.width()));
+    for (int x = 0; x < canvas.width(); ++x) {
+        const double fx = frame.fx(x + 0.5);
+        columns[static_cast<std::size_t>(x)] = {
+            ridgeAt(fx), horizonAt(fx), roadTop(fx), roadBottom(fx),
+            0.06 * (fractalNoise(fx * 30.0, 3.0, 3, kGroundSeed + 9) - 0.5)};
+    }
     for (int y = 0; y < canvas.height(); ++y) {
         const double fy = frame.fy(y + 0.5);
         for (int x = 0; x < canvas.width(); ++x) {
             const double fx = frame.fx(x + 0.5);
             Rgb c = canvas.at(x, y);
-            const double ridge = ridgeAt(fx);
+            const Column& column = columns[static_cast<std::size_t>(x)];
+            const double ridge = column.ridge;
             if (fy > ridge) {
                 // The ridge pales toward its foot, where it sinks into the valley fog.
                 const double depth = smoothstep(ridge, kHorizon + 0.01, fy);
@@ -71,32 +87,32 @@ void paintGround(Image& canvas, const Frame& frame) {
                 c = mix(c, ridgeColour,
                         toFloat(std::clamp((fy - ridge) * frame.height() + 0.5, 0.0, 1.0)));
             }
-            const double horizon = horizonAt(fx);
+            const double horizon = column.horizon;
             if (fy > horizon) {
                 // Heather and tussocks, darkening toward the viewer.
                 const double near = smoothstep(horizon, 1.0, fy);
-                const double tuft = fractalNoise(fx * 40.0, fy * 90.0, 4, kGroundSeed);
+                const double tuft = fractalNoise(fx * 40.0, fy * 90.0, 3, kGroundSeed);
                 Rgb land = mix(palette::kFogShadow, palette::kNearLand,
                                toFloat(smoothstep(0.0, 0.3, near)));
                 land = land * toFloat(0.75 + 0.5 * tuft);
                 c = mix(c, land,
                         toFloat(std::clamp((fy - horizon) * frame.height() + 0.5, 0.0, 1.0)));
             }
-            const double top = roadTop(fx);
-            const double bottom = roadBottom(fx);
+            const double top = column.roadTop;
+            const double bottom = column.roadBottom;
             const double across = (fy - top) / (bottom - top);
-            const double fringe = 0.06 * (fractalNoise(fx * 30.0, 3.0, 3, kGroundSeed + 9) - 0.5);
+            const double fringe = column.fringe;
             if (across > -0.1 && across < 1.1 + fringe) {
                 const double grit = fractalNoise(fx * 60.0, fy * 160.0, 3, kGroundSeed + 5);
                 Rgb road = mix(palette::kRoad, palette::kRuts, toFloat(0.35 * grit));
                 // Two wheel ruts, darker and wet.
                 for (double rut : kRuts) {
-                    const double r = std::exp(-std::pow((across - rut) / 0.05, 2.0));
+                    const double r = bell((across - rut) / 0.05);
                     road = mix(road, palette::kRuts, toFloat(r * 0.85));
                 }
                 const float pool = puddles.at(x, y);
                 if (pool > 0.0F) {
-                    const double glow = std::exp(-std::pow((fx - ravelmoor::MOON_C.x) / 0.1, 2.0));
+                    const double glow = bell((fx - ravelmoor::MOON_C.x) / 0.1);
                     const Rgb sky = mix(palette::kSkyMid, palette::kFogMoonlit, 0.6F);
                     road = mix(road, mix(sky, palette::kMoonGlow, toFloat(glow)), pool * 0.9F);
                 }
@@ -123,9 +139,9 @@ void growBranch(Mask& mask, Random& random, Vec2 base, double angle, double leng
     path.push_back({p, radius});
     for (int i = 1; i <= kSegments; ++i) {
         // The wind pushes every limb toward the left (angle toward pi), twigs most.
-        const double bend = 0.06 * std::sin(a) * (0.7 + depth) + random.signedUnit() * 0.16;
+        const double bend = 0.06 * steadySin(a) * (0.7 + depth) + random.signedUnit() * 0.16;
         a += bend;
-        p = p + Vec2{std::cos(a), -std::sin(a)} * (length / kSegments);
+        p = p + Vec2{steadyCos(a), -steadySin(a)} * (length / kSegments);
         path.push_back({p, radius * (1.0 - 0.7 * i / kSegments)});
     }
     fillTaperedPath(mask, smoothOpen(path, 3));
@@ -193,10 +209,10 @@ void paintFogBanks(Image& canvas, const Frame& frame) {
             const double u = fx * 3.0;
             const double v = fy * 22.0;
             const double warp = fractalNoise(u * 0.5, v * 0.3, 3, kFogSeed + 3) - 0.5;
-            const double n = fractalNoise(u + warp, v + warp * 3.0, 5, kFogSeed);
+            const double n = fractalNoise(u + warp, v + warp * 3.0, 4, kFogSeed);
             const double density = band * smoothstep(0.3, 0.75, n);
             // Fog under the moon is lit; toward the edges it falls into shadow.
-            const double lit = std::exp(-std::pow((fx - ravelmoor::MOON_C.x) / 0.35, 2.0));
+            const double lit = bell((fx - ravelmoor::MOON_C.x) / 0.35);
             const Rgb fog =
                 mix(mix(palette::kFogShadow, palette::kFogMoonlit, toFloat(0.4 + 0.6 * lit)),
                     palette::kGroundMist, toFloat(lit * smoothstep(0.5, 0.9, n) * 0.6));
@@ -207,7 +223,7 @@ void paintFogBanks(Image& canvas, const Frame& frame) {
 
 }  // namespace
 
-double roadTop(double fx) { return 0.705 + 0.15 * std::pow(std::max(fx, 0.0), 0.8); }
+double roadTop(double fx) { return 0.705 + 0.15 * steadyPow(std::max(fx, 0.0), 0.8); }
 double roadBottom(double fx) { return 0.735 + 0.5 * fx; }
 
 Mask paintLand(Image& canvas, const Frame& frame) {
@@ -224,13 +240,13 @@ void paintForegroundMist(Image& canvas, const Frame& frame) {
         for (int x = 0; x < canvas.width(); ++x) {
             const double fx = frame.fx(x + 0.5);
             const double warp = fractalNoise(fx * 2.0, fy * 6.0, 3, kMistSeed + 1) - 0.5;
-            const double n = fractalNoise(fx * 4.0 + warp, fy * 30.0 + warp * 4.0, 5, kMistSeed);
+            const double n = fractalNoise(fx * 4.0 + warp, fy * 30.0 + warp * 4.0, 4, kMistSeed);
             // Thin streaks trailing left, kept light over the striking hooves.
             double density = band * smoothstep(0.5, 0.85, n) * 0.3;
             for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
                 const double dx = (fx - hoof.x) / 0.03;
                 const double dy = (fy - hoof.y) / 0.04;
-                density *= 1.0 - 0.9 * std::exp(-(dx * dx + dy * dy));
+                density *= 1.0 - 0.9 * steadyExp(-(dx * dx + dy * dy));
             }
             canvas.at(x, y) = mix(canvas.at(x, y), palette::kGroundMist, toFloat(density));
         }

@@ -11,6 +11,7 @@
 #include "paint_plate/noise.h"
 #include "paint_plate/random.h"
 #include "paint_plate/shaping.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -39,7 +40,7 @@ constexpr double kTaperPerRadius = 1.6;  // length of a stroke's narrowing ends,
 constexpr double kTaperTip = 0.55;       // width at the very ends, as a fraction of the full width
 constexpr double kBlurFactor = 0.5;      // reference blur sigma per brush radius
 constexpr double kFlowSmoothing = 2.0;   // structure smoothing per brush radius
-constexpr double kHueJitter = 3.0 * 3.14159265358979 / 180.0;
+constexpr double kHueJitter = 3.0 * kPi / 180.0;
 constexpr double kValueJitter = 0.05;
 constexpr double kWidthJitter = 0.15;
 // A stroke ends where the picture leaves its colour by this much (0-255 scale): big
@@ -56,8 +57,8 @@ struct Stroke {
 
 Rgb rotateHue(Rgb c, double angle) {
     // Rotation about the grey axis keeps the value while turning the hue.
-    const double cosA = std::cos(angle);
-    const double sinA = std::sin(angle);
+    const double cosA = steadyCos(angle);
+    const double sinA = steadySin(angle);
     const double k = (1.0 - cosA) / 3.0;
     const double s = sinA / std::sqrt(3.0);
     const auto row = [&](double x, double y, double z) {
@@ -132,7 +133,6 @@ class StrokeRenderer {
         cover_.assign(static_cast<std::size_t>(w) * h, 0.0F);
         nearest_.assign(static_cast<std::size_t>(w) * h, 1e30F);
         across_.assign(static_cast<std::size_t>(w) * h, 0.0F);
-        along_.assign(static_cast<std::size_t>(w) * h, 0.0F);
 
         const double reachSquared = (r + 0.5) * (r + 0.5);
         double travelled = 0.0;
@@ -169,7 +169,6 @@ class StrokeRenderer {
                         nearest_[k] = toFloat(d);
                         const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
                         across_[k] = toFloat(side * std::min(1.0, d / radius));
-                        along_[k] = toFloat(travelled + t * spanLength);
                     }
                 }
             }
@@ -178,7 +177,22 @@ class StrokeRenderer {
         }
 
         // Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
+        // Each bristle's load is drawn once; between bristles the paint blends smoothly.
         const double bristles = 3.0 + r * 0.9;
+        const auto bristleCount = static_cast<std::size_t>(std::ceil(2.0 * bristles)) + 2;
+        bristle_.resize(bristleCount);
+        for (std::size_t i = 0; i < bristleCount; ++i) {
+            bristle_[i] = latticeHash(static_cast<std::int64_t>(i), 0, stroke.bristleSeed);
+        }
+        const auto streakAt = [&](double u) {
+            const double at = (u + 1.0) * bristles;
+            const double base = std::floor(at);
+            const auto i =
+                std::min(bristleCount - 2, static_cast<std::size_t>(std::max(0.0, base)));
+            const double t = at - base;
+            const double smooth = t * t * (3.0 - 2.0 * t);
+            return bristle_[i] + (bristle_[i + 1] - bristle_[i]) * smooth;
+        };
         const double thickness = 0.6 + 0.4 * luminance(stroke.colour) / 255.0;
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
@@ -187,8 +201,7 @@ class StrokeRenderer {
                 const float c = cover_[k];
                 if (c <= 0.0F) continue;
                 const double u = across_[k];
-                const double streak = valueNoise((u + 1.0) * bristles, along_[k] / (r * 6.0 + 1.0),
-                                                 stroke.bristleSeed);
+                const double streak = streakAt(u);
                 const double profile = std::sqrt(std::max(0.0, 1.0 - u * u));
                 const Rgb paint = stroke.colour * toFloat(0.95 + 0.1 * streak);
                 const float a = c * opacity;
@@ -204,8 +217,8 @@ class StrokeRenderer {
     Mask& height_;
     std::vector<float> cover_;
     std::vector<float> nearest_;
+    std::vector<double> bristle_;
     std::vector<float> across_;
-    std::vector<float> along_;
 };
 
 class LayerPainter {

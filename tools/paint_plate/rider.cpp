@@ -8,6 +8,7 @@
 #include "paint_plate/geometry.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/random.h"
+#include "paint_plate/steady_math.h"
 #include "scene/plate_anchors.h"
 
 namespace paint {
@@ -60,7 +61,7 @@ void shapeCloak(RiderMasks& rider, const Frame& frame) {
     for (int i = 1; i < kTatters; ++i) {
         const double t = static_cast<double>(i) / kTatters;
         const Vec2 on = lerp(from, to, t);
-        const double bulge = std::sin(t * 3.14159) * frame.span(0.035);
+        const double bulge = steadySin(t * kPi) * frame.span(0.035);
         const double reach = (i % 2 == 0 ? 0.0 : frame.span(0.012 + 0.018 * random.unit()));
         outline.push_back(on + Vec2{-bulge - reach, (i % 2 == 0 ? 0.0 : frame.span(0.006))});
     }

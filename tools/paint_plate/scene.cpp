@@ -9,6 +9,7 @@
 #include "paint_plate/land.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
+#include "paint_plate/steady_math.h"
 #include "paint_plate/wind.h"
 
 namespace paint {
@@ -35,7 +36,7 @@ Mask detailMap(const Mask& figures, const Mask& trees, const Frame& frame) {
             double boost = 0.0;
             for (const Vec2& f : focal) {
                 const double d = length(Vec2{x + 0.5, y + 0.5} - f) / frame.span(kFocusRadius);
-                boost = std::max(boost, std::exp(-d * d));
+                boost = std::max(boost, steadyExp(-d * d));
             }
             // The moon's face deserves the middle brushes, so its maria survive.
             const double moon = length(Vec2{x + 0.5, y + 0.5} - frame.at(ravelmoor::MOON_C)) /

@@ -5,6 +5,7 @@
 #include "paint_plate/noise.h"
 #include "paint_plate/palette.h"
 #include "paint_plate/shaping.h"
+#include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
@@ -47,7 +48,7 @@ double cloudDensity(double u, double v) {
     const double su = u * kCloudScale + v * kWindSlant * kCloudScale;
     const double sv = v * kCloudScale * kCloudStretch;
     const double warp = fractalNoise(su * 0.7, sv * 0.35, 3, kCloudSeed + 7) - 0.5;
-    const double n = fractalNoise(su + warp * 0.9, sv + warp * 1.8, 6, kCloudSeed);
+    const double n = fractalNoise(su + warp * 0.9, sv + warp * 1.8, 5, kCloudSeed);
     // Clouds gather in a few broad banks with clear sky between them, and in long
     // wind-torn streaks laid where the composition wants them.
     double banks = smoothstep(0.28, 0.5, fractalNoise(u * 1.3, v * 3.0, 2, kCloudSeed + 11));
@@ -58,9 +59,9 @@ double cloudDensity(double u, double v) {
             ((u - streak.x0) * dx + (v - streak.y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         const double ex = u - (streak.x0 + t * dx);
         const double ey = v - (streak.y0 + t * dy);
-        const double taper = std::sin(t * 3.14159265);
-        banks =
-            std::max(banks, taper * std::exp(-(ex * ex + ey * ey) / (streak.width * streak.width)));
+        const double taper = steadySin(t * kPi);
+        banks = std::max(banks,
+                         taper * steadyExp(-(ex * ex + ey * ey) / (streak.width * streak.width)));
     }
     return smoothstep(0.36, 0.56, n) * banks;
 }
@@ -77,8 +78,8 @@ void paintSky(Image& canvas, const Frame& frame) {
         for (int x = 0; x < canvas.width(); ++x) {
             const Vec2 p{x + 0.5, y + 0.5};
             const double d = length(p - moon) / width;
-            const double wide = std::exp(-(d * d) / (kGlowWide * kGlowWide));
-            const double tight = std::exp(-(d * d) / (kGlowTight * kGlowTight));
+            const double wide = steadyExp(-(d * d) / (kGlowWide * kGlowWide));
+            const double tight = steadyExp(-(d * d) / (kGlowTight * kGlowTight));
             Rgb c = mix(base, palette::kSkyNearMoon, toFloat(wide * 0.85));
             c = mix(c, palette::kMoonGlow, toFloat(tight * 0.75));
 
@@ -101,7 +102,7 @@ void paintSky(Image& canvas, const Frame& frame) {
             const double density = cloudDensity(u, v) * band * (0.15 + 0.85 * clearing);
             if (density > 0.0) {
                 // Edges lit by the moon are thin and bright; bodies are dark and cool.
-                const double nearMoon = std::exp(-(d * d) / (0.24 * 0.24));
+                const double nearMoon = steadyExp(-(d * d) / (0.24 * 0.24));
                 // Only near the moon is there light enough to pick out the edges facing it.
                 double rimFacing = 0.0;
                 if (nearMoon > 0.01) {

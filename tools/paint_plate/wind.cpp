@@ -10,6 +10,7 @@
 #include "paint_plate/palette.h"
 #include "paint_plate/random.h"
 #include "paint_plate/shaping.h"
+#include "paint_plate/steady_math.h"
 #include "scene/plate_anchors.h"
 
 namespace paint {
@@ -80,8 +81,8 @@ void paintLeaves(Image& canvas, const Frame& frame) {
         const double fy = 0.5 + 0.45 * random.unit();
         const Vec2 at = frame.at(fx, fy);
         const double size = frame.span(0.004 + 0.004 * random.unit());
-        const double angle = random.unit() * 3.14159;
-        const Vec2 along{std::cos(angle), std::sin(angle)};
+        const double angle = random.unit() * kPi;
+        const Vec2 along{steadyCos(angle), steadySin(angle)};
         fillPolygon(leaves, {at - along * size * 1.4, at + perpendicular(along) * size * 0.55,
                              at + along * size * 1.4, at - perpendicular(along) * size * 0.45});
     }
