@@ -29,10 +29,16 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build <build dir> [cmake options...]
+# configure_and_build <build dir> [cmake options...]: every target
 configure_and_build() {
     local build_dir="$1"
     shift
     cmake -S "$RAVELMOOR_ROOT" -B "$build_dir" "$@"
     cmake --build "$build_dir" -j "$JOBS"
+}
+
+# build_program: the Release program and its painting only
+build_program() {
+    cmake -S "$RAVELMOOR_ROOT" -B "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$RAVELMOOR_BUILD" -j "$JOBS" --target ravelmoor
 }

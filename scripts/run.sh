@@ -6,5 +6,8 @@ set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-"$RAVELMOOR_ROOT/scripts/setup.sh" >&2
+# Build output goes to standard error, so standard output carries only the
+# program's own lines (the version, the capture's "saved" lines).
+ensure_packages "${BUILD_PACKAGES[@]}" >&2
+build_program >&2
 exec "$RAVELMOOR_BUILD/ravelmoor" "$@"

@@ -87,6 +87,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
         if (next_shot != plan.shots.end() && next_shot->frame == i) {
             gfx::save_png(screen, out_dir / next_shot->name);
             std::cout << "saved " << next_shot->name << std::endl;
+            if (!std::cout) throw std::runtime_error("cannot write to standard output");
             ++next_shot;
         }
         display.end_frame(Presentation::Keep);

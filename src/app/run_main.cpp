@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 #include "app/capture.h"
 #include "app/command_line.h"
@@ -23,7 +24,8 @@ int run_mode(const CommandLine& command_line) {
                                capture.size.height);
         }
         case RunMode::Version:
-            std::cout << version_line() << '\n';
+            std::cout << version_line() << std::endl;
+            if (!std::cout) throw std::runtime_error("cannot write to standard output");
             return 0;
         case RunMode::WindowedSaver:
             return run_saver(SaverWindow::Windowed);

@@ -65,7 +65,8 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
         (std::filesystem::temp_directory_path() / "ravelmoor-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     output_dir_ = pattern;
-    const std::string out_path = (output_dir_ / "out").string();
+    const std::string out_path =
+        options.output_path.empty() ? (output_dir_ / "out").string() : options.output_path.string();
     const std::string err_path = (output_dir_ / "err").string();
 
     // Everything the child needs is prepared before the fork.
@@ -78,7 +79,7 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT, 0644);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int null_input = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || null_input < 0) _exit(126);

@@ -19,7 +19,8 @@ struct ProcessOptions {
     std::filesystem::path working_dir;  // empty: the test's own
     // Variables to set (a value) or remove (no value); the rest are inherited.
     std::map<std::string, std::optional<std::string>> env;
-    int inherited_fd = -1;  // a descriptor the program keeps open, or -1
+    int inherited_fd = -1;              // a descriptor the program keeps open, or -1
+    std::filesystem::path output_path;  // standard output goes here; empty: captured
 };
 
 struct ProcessResult {
