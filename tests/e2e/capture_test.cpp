@@ -95,6 +95,16 @@ TEST(CaptureTest, DurationsWithoutShotsCreateTheDirectoryOnly) {
     }
 }
 
+TEST(CaptureTest, AVideoDriverAlreadyChosenIsKept) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = without_display();
+    options.env["SDL_VIDEODRIVER"] = "no-such-driver";
+    const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
+    expect_one_line_diagnostic(result);
+    EXPECT_NE(result.err.find("no-such-driver"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+}
+
 TEST(CaptureTest, MissingPaintingStopsBeforeAnyDirectoryIsMade) {
     const ProgramSandbox sandbox(Painting::Absent);
     const ProcessResult result =
