@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
@@ -12,55 +11,61 @@ namespace gfx {
 
 namespace {
 
-// Distributes SCALE_WEIGHT_ONE over real weights so that they sum exactly to it.
-void normalise(const std::vector<double>& raw, std::vector<std::int32_t>& weights) {
-    double total = 0;
-    for (double value : raw) total += value;
-    weights.resize(raw.size());
-    std::int32_t sum = 0;
-    std::size_t largest = 0;
-    for (std::size_t k = 0; k < raw.size(); ++k) {
-        weights[k] = static_cast<std::int32_t>(std::lround(raw[k] / total * SCALE_WEIGHT_ONE));
-        sum += weights[k];
-        if (raw[k] > raw[largest]) largest = k;
-    }
-    weights[largest] += SCALE_WEIGHT_ONE - sum;
+// round(numerator / denominator), halves up, for non-negative operands.
+std::int64_t rounded_ratio(std::int64_t numerator, std::int64_t denominator) {
+    return (2 * numerator + denominator) / (2 * denominator);
 }
 
-int shrink_taps(int source_length, int output_length, int i, std::vector<double>& raw,
+// The overlaps are whole multiples of 1 / output_length source pixels, so
+// the weights come out exactly, free of any floating-point rounding.
+int shrink_taps(int source_length, int output_length, int i, std::vector<std::int64_t>& raw,
                 std::vector<std::int32_t>& weights) {
-    // Interval ends in units of 1 / output_length source pixels, kept integral.
-    const long begin = long{i} * source_length;
-    const long end = long{i + 1} * source_length;
+    const std::int64_t begin = std::int64_t{i} * source_length;
+    const std::int64_t end = std::int64_t{i + 1} * source_length;
     const int first = static_cast<int>(begin / output_length);
     const int last = static_cast<int>((end - 1) / output_length);
     raw.clear();
     for (int k = first; k <= last; ++k) {
-        const long pixel_begin = long{k} * output_length;
-        const long pixel_end = pixel_begin + output_length;
-        raw.push_back(static_cast<double>(std::min(end, pixel_end) - std::max(begin, pixel_begin)));
+        const std::int64_t pixel_begin = std::int64_t{k} * output_length;
+        const std::int64_t pixel_end = pixel_begin + output_length;
+        raw.push_back(std::min(end, pixel_end) - std::max(begin, pixel_begin));
     }
-    normalise(raw, weights);
+    // The overlaps add up to source_length; the largest absorbs the remainder.
+    weights.resize(raw.size());
+    std::int32_t sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        weights[k] =
+            static_cast<std::int32_t>(rounded_ratio(raw[k] * SCALE_WEIGHT_ONE, source_length));
+        sum += weights[k];
+        if (raw[k] > raw[largest]) largest = k;
+    }
+    weights[largest] += SCALE_WEIGHT_ONE - sum;
     return first;
 }
 
+// The sample position (i + 0.5) * S / D - 0.5 is kept as a numerator over 2D.
 int grow_taps(int source_length, int output_length, int i, std::vector<std::int32_t>& weights) {
     if (source_length == 1) {
         weights.assign(1, SCALE_WEIGHT_ONE);
         return 0;
     }
-    double position = (i + 0.5) * source_length / output_length - 0.5;
-    position = std::clamp(position, 0.0, static_cast<double>(source_length - 1));
-    const int first = std::min(static_cast<int>(position), source_length - 2);
-    const double fraction = position - first;
-    const auto upper = static_cast<std::int32_t>(std::lround(fraction * SCALE_WEIGHT_ONE));
+    const std::int64_t denominator = 2 * std::int64_t{output_length};
+    const std::int64_t position =
+        std::clamp(std::int64_t{2 * i + 1} * source_length - output_length, std::int64_t{0},
+                   denominator * (source_length - 1));
+    const int first =
+        static_cast<int>(std::min<std::int64_t>(position / denominator, source_length - 2));
+    const std::int64_t fraction = position - first * denominator;
+    const auto upper =
+        static_cast<std::int32_t>(rounded_ratio(fraction * SCALE_WEIGHT_ONE, denominator));
     weights.assign({SCALE_WEIGHT_ONE - upper, upper});
     return first;
 }
 
 // Output pixel i's taps along an axis: returns the first source index and
 // leaves the weights in `weights`.
-int axis_taps(int source_length, int output_length, int i, std::vector<double>& raw,
+int axis_taps(int source_length, int output_length, int i, std::vector<std::int64_t>& raw,
               std::vector<std::int32_t>& weights) {
     if (output_length < source_length) {
         return shrink_taps(source_length, output_length, i, raw, weights);
@@ -70,7 +75,7 @@ int axis_taps(int source_length, int output_length, int i, std::vector<double>& 
     return i;
 }
 
-int most_taps(int source_length, int output_length, std::vector<double>& raw,
+int most_taps(int source_length, int output_length, std::vector<std::int64_t>& raw,
               std::vector<std::int32_t>& weights) {
     std::size_t most = 0;
     for (int i = 0; i < output_length; ++i) {
@@ -98,7 +103,7 @@ void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
 
 std::vector<ScaleTaps> smooth_taps(int source_length, int output_length) {
     std::vector<ScaleTaps> taps(static_cast<std::size_t>(std::max(0, output_length)));
-    std::vector<double> raw;
+    std::vector<std::int64_t> raw;
     for (int i = 0; i < output_length; ++i) {
         taps[i].first = axis_taps(source_length, output_length, i, raw, taps[i].weights);
     }
@@ -144,11 +149,12 @@ void Scaler::plan(int source_width, int source_height, int width, int height) {
         row_count_[y] = static_cast<std::int32_t>(tap_weights_.size());
         for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
             row_weights_[y * static_cast<std::size_t>(row_taps_) + k] =
-                static_cast<std::uint16_t>(tap_weights_[k]);
+                static_cast<std::uint8_t>(tap_weights_[k]);
         }
     }
 
-    const int taps = most_taps(source_width, width, raw_weights_, tap_weights_);
+    // Columns: padded to an even count, as the vector pass takes taps in pairs.
+    const int taps = (most_taps(source_width, width, raw_weights_, tap_weights_) + 1) / 2 * 2;
     column_taps_ = taps;
     column_first_.assign(static_cast<std::size_t>(width), 0);
     column_weights_.assign(static_cast<std::size_t>(width) * taps, 0);
@@ -158,43 +164,46 @@ void Scaler::plan(int source_width, int source_height, int width, int height) {
         readable = std::max(readable, column_first_[i] + taps);
         for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
             column_weights_[i * static_cast<std::size_t>(taps) + k] =
-                static_cast<std::uint16_t>(tap_weights_[k]);
+                static_cast<std::uint8_t>(tap_weights_[k]);
         }
     }
 
-    // The permute layout, when every group of output pixels draws on at most
+    // The permute layout, when every quad of output pixels draws on at most
     // MAX_BLOCKS blocks of source pixels.
-    const int groups = width / kernels::COLUMN_GROUP;
+    const int quads = width / kernels::QUAD;
+    const int pairs = taps / 2;
     column_blocks_ = 0;
-    for (int g = 0; g < groups; ++g) {
-        const int base = column_first_[g * kernels::COLUMN_GROUP];
-        const int end = column_first_[(g + 1) * kernels::COLUMN_GROUP - 1] + taps;
-        const int blocks = (end - base + kernels::BLOCK_PIXELS - 1) / kernels::BLOCK_PIXELS;
-        column_blocks_ = std::max(column_blocks_, blocks);
+    for (int q = 0; q < quads; ++q) {
+        const int span =
+            column_first_[(q + 1) * kernels::QUAD - 1] + taps - column_first_[q * kernels::QUAD];
+        column_blocks_ =
+            std::max(column_blocks_, (span + kernels::BLOCK_PIXELS - 1) / kernels::BLOCK_PIXELS);
     }
     if (column_blocks_ > kernels::MAX_BLOCKS) column_blocks_ = 0;
-    const std::size_t lanes = static_cast<std::size_t>(groups) * taps * kernels::COLUMN_GROUP;
-    group_first_.assign(static_cast<std::size_t>(groups), 0);
-    group_lanes_.assign(column_blocks_ > 0 ? lanes : 0, 0);
-    group_weights_.assign(column_blocks_ > 0 ? lanes : 0, 0);
-    for (int g = 0; g < groups && column_blocks_ > 0; ++g) {
-        const int base = column_first_[g * kernels::COLUMN_GROUP];
-        group_first_[g] = base;
+    const std::size_t pair_entries =
+        column_blocks_ > 0 ? static_cast<std::size_t>(quads) * pairs : 0;
+    quad_first_.assign(static_cast<std::size_t>(quads), 0);
+    quad_lanes_.assign(pair_entries * 8, 0);
+    quad_weights_.assign(pair_entries * 32, 0);
+    for (int q = 0; q < quads && column_blocks_ > 0; ++q) {
+        const int base = column_first_[q * kernels::QUAD];
+        quad_first_[q] = base;
         readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
-        for (int k = 0; k < taps; ++k) {
-            for (int j = 0; j < kernels::COLUMN_GROUP; ++j) {
-                const int i = g * kernels::COLUMN_GROUP + j;
-                const int offset = column_first_[i] + k - base;
-                const int block = offset / kernels::BLOCK_PIXELS;
-                auto lane = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
-                if (block >= 1) lane |= 1u << 31;
-                if (block == 2) lane |= 1u << 30;
-                const std::size_t at =
-                    (static_cast<std::size_t>(g) * taps + k) * kernels::COLUMN_GROUP + j;
-                group_lanes_[at] = static_cast<std::int32_t>(lane);
-                const std::uint32_t weight =
-                    column_weights_[i * static_cast<std::size_t>(taps) + k];
-                group_weights_[at] = weight | (weight << 16);
+        for (int p = 0; p < pairs; ++p) {
+            const std::size_t entry = static_cast<std::size_t>(q) * pairs + p;
+            for (int lane = 0; lane < 8; ++lane) {
+                const int i = q * kernels::QUAD + lane / 2;
+                const int tap = 2 * p + lane % 2;
+                const int offset = column_first_[i] + tap - base;
+                auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
+                if (offset >= kernels::BLOCK_PIXELS) bits |= 1u << 31;
+                if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
+                quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
+                const std::uint8_t weight =
+                    column_weights_[i * static_cast<std::size_t>(taps) + tap];
+                for (int channel = 0; channel < 4; ++channel) {
+                    quad_weights_[entry * 32 + 8 * (lane / 2) + 2 * channel + lane % 2] = weight;
+                }
             }
         }
     }
@@ -222,8 +231,8 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
     const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
     const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
     const kernels::ColumnTaps column_taps{
-        column_taps_,        column_first_.data(), column_weights_.data(), column_blocks_,
-        group_first_.data(), group_lanes_.data(),  group_weights_.data()};
+        column_taps_,       column_first_.data(), column_weights_.data(), column_blocks_,
+        quad_first_.data(), quad_lanes_.data(),   quad_weights_.data()};
     const bool rows_copied = source_height == height;
     const bool columns_copied = source_width == width;
     const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);

@@ -14,15 +14,18 @@
 //     growing axis    bilinear: the sample lies at (i + 0.5) * S / D - 0.5,
 //                     clamped to [0, S - 1], between its two neighbours.
 //     equal length    the axis is copied.
-//   Weights are fixed-point with SCALE_WEIGHT_ONE = 256 per output pixel:
-//   each real weight w / total is rounded to nearest (lround(w / total * 256)),
-//   then the largest one (the first of equals) absorbs the rounding remainder
-//   so that they sum to exactly 256; a growing axis's pair is (256 - u, u) with
-//   u = lround(fraction * 256). Each pass rounds every channel, alpha included,
-//   to 8 bits: (sum(weight * value) + 128) >> 8. Eight bits of weight keep
-//   every sum in 16 bits, which is what makes the vector passes fast; a tap
-//   whose share is under 1/512 weighs nothing, so an axis shrunk by more than
-//   about 500 times averages only part of what each output pixel covers.
+//   Weights are integers summing to SCALE_WEIGHT_ONE = 255 per output pixel:
+//   each real weight w / total becomes round(w / total * 255), then the
+//   largest one (the first of equals) absorbs the rounding remainder so that
+//   they sum to exactly 255; a growing axis's pair is (255 - u, u) with
+//   u = round(fraction * 255). These rounds are to nearest, halves up, worked
+//   in exact integer arithmetic (overlaps and positions are rationals over
+//   D or 2D). Each pass rounds every channel, alpha
+//   included, to 8 bits: div255(sum(weight * value)), round(x / 255) as in
+//   pixel_ops.h. Byte weights let the vector passes multiply and add two taps
+//   in one instruction; a tap whose share is under 1/510 weighs nothing, so
+//   an axis shrunk by more than about 500 times averages only part of what
+//   each output pixel covers.
 //
 // A Scaler keeps the weight tables and a one-row scratch buffer between calls,
 // so scaling a stream of frames allocates nothing once it has seen the sizes:
@@ -39,8 +42,7 @@ namespace gfx {
 
 enum class ScaleFilter : std::uint8_t { Nearest, Smooth };
 
-inline constexpr int SCALE_WEIGHT_BITS = 8;
-inline constexpr int SCALE_WEIGHT_ONE = 1 << SCALE_WEIGHT_BITS;
+inline constexpr int SCALE_WEIGHT_ONE = 255;
 
 // The source taps of one output pixel along one axis.
 struct ScaleTaps {
@@ -86,22 +88,22 @@ class Scaler {
     int row_taps_ = 0;
     std::vector<std::int32_t> row_first_;
     std::vector<std::int32_t> row_count_;
-    std::vector<std::uint16_t> row_weights_;
+    std::vector<std::uint8_t> row_weights_;
     std::vector<const std::uint32_t*> row_pointers_;
 
     // Horizontal pass, in the layout of kernels::ColumnTaps.
     int column_taps_ = 0;
     int column_blocks_ = 0;
     std::vector<std::int32_t> column_first_;
-    std::vector<std::uint16_t> column_weights_;
-    std::vector<std::int32_t> group_first_;
-    std::vector<std::int32_t> group_lanes_;
-    std::vector<std::uint32_t> group_weights_;
+    std::vector<std::uint8_t> column_weights_;
+    std::vector<std::int32_t> quad_first_;
+    std::vector<std::int32_t> quad_lanes_;
+    std::vector<std::uint8_t> quad_weights_;
 
     // One vertically filtered row, padded so the horizontal pass may read past
     // the source's width (those pixels are zero and weigh nothing).
     std::vector<std::uint32_t> scratch_;
-    std::vector<double> raw_weights_;
+    std::vector<std::int64_t> raw_weights_;
     std::vector<std::int32_t> tap_weights_;
 };
 

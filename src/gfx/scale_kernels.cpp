@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "gfx/cpu.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 
 namespace gfx::kernels {
@@ -10,18 +11,20 @@ namespace gfx::kernels {
 namespace {
 
 constexpr int SSE2_PIXELS = 4;
-constexpr std::uint32_t ROUNDING = SCALE_WEIGHT_ONE / 2;
 
-inline std::uint32_t weighted_channel(std::uint32_t word, int channel, std::uint16_t weight) {
+inline std::uint32_t weighted_channel(std::uint32_t word, int channel, std::uint8_t weight) {
     return ((word >> (8 * channel)) & 0xFFu) * weight;
 }
 
 inline std::uint32_t rounded_pixel(const std::uint32_t (&sums)[4]) {
     std::uint32_t word = 0;
-    for (int channel = 0; channel < 4; ++channel) {
-        word |= ((sums[channel] + ROUNDING) >> SCALE_WEIGHT_BITS) << (8 * channel);
-    }
+    for (int channel = 0; channel < 4; ++channel) word |= div255(sums[channel]) << (8 * channel);
     return word;
+}
+
+// div255 on 16-bit lanes holding at most 255 * 255, as in the blend kernels.
+inline __m128i div255_epu16(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four pixels' channels split into the even bytes (blue, red) and the odd
@@ -36,17 +39,15 @@ struct Sums16 {
         even = _mm_add_epi16(even, _mm_mullo_epi16(_mm_and_si128(pixels, low_bytes), weights));
         odd = _mm_add_epi16(odd, _mm_mullo_epi16(_mm_srli_epi16(pixels, 8), weights));
     }
-    // (sum + 128) >> 8 per channel, put back in place.
+    // div255 of each sum, put back in place.
     __m128i pixels() const {
-        const __m128i half = _mm_set1_epi16(static_cast<short>(ROUNDING));
-        return _mm_or_si128(_mm_srli_epi16(_mm_add_epi16(even, half), SCALE_WEIGHT_BITS),
-                            _mm_and_si128(_mm_add_epi16(odd, half), _mm_set1_epi16(-256)));
+        return _mm_or_si128(div255_epu16(even), _mm_slli_epi16(div255_epu16(odd), 8));
     }
 };
 
 }  // namespace
 
-void scale_rows_tail(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int start, int count) {
     for (int x = start; x < count; ++x) {
         std::uint32_t sums[4] = {0, 0, 0, 0};
@@ -59,19 +60,19 @@ void scale_rows_tail(const std::uint32_t* const* rows, const std::uint16_t* weig
     }
 }
 
-void scale_rows_scalar(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_scalar(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                        std::uint32_t* destination, int count) {
     scale_rows_tail(rows, weights, taps, destination, 0, count);
 }
 
-void scale_rows_sse2(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_sse2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count) {
     int x = 0;
     for (; x + SSE2_PIXELS <= count; x += SSE2_PIXELS) {
         Sums16 sums;
         for (int k = 0; k < taps; ++k) {
             sums.add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x)),
-                     _mm_set1_epi16(static_cast<short>(weights[k])));
+                     _mm_set1_epi16(weights[k]));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + x), sums.pixels());
     }
@@ -83,7 +84,7 @@ void scale_columns_tail(const std::uint32_t* source, const ColumnTaps& taps,
     for (int i = start; i < count; ++i) {
         std::uint32_t sums[4] = {0, 0, 0, 0};
         const std::uint32_t* from = source + taps.first[i];
-        const std::uint16_t* weights = taps.weights + static_cast<std::ptrdiff_t>(i) * taps.taps;
+        const std::uint8_t* weights = taps.weights + static_cast<std::ptrdiff_t>(i) * taps.taps;
         for (int k = 0; k < taps.taps; ++k) {
             for (int channel = 0; channel < 4; ++channel) {
                 sums[channel] += weighted_channel(from[k], channel, weights[k]);

@@ -4,55 +4,58 @@
 // exists as a scalar reference, an SSE2 version and an AVX2 version (call only
 // when cpu_has_avx2()); the three give bit-identical results.
 //
-// Weights are 16-bit, at most SCALE_WEIGHT_ONE (256), and the weights of one
-// output pixel sum to exactly SCALE_WEIGHT_ONE. So weight * value <= 65280 and
-// every channel's sum plus the rounding half fits in 16 bits, which is what
-// lets the vector code stay in 16-bit lanes with no widening shuffles.
+// Weights are bytes, and the weights of one output pixel sum to exactly
+// SCALE_WEIGHT_ONE (255). So each channel's sum of weight * value is at most
+// 255 * 255, which div255 rounds back to 8 bits, and the AVX2 code can form
+// two taps' products and their sum in one pmaddubsw.
 
 #include <cstdint>
 
 namespace gfx::kernels {
 
 // The vertical pass for one output row: destination[x] =
-// (sum over k < taps of weights[k] * rows[k][x] + 128) >> 8 per channel.
-using ScaleRowsKernel = void (*)(const std::uint32_t* const* rows, const std::uint16_t* weights,
+// div255(sum over k < taps of weights[k] * rows[k][x]) per channel.
+using ScaleRowsKernel = void (*)(const std::uint32_t* const* rows, const std::uint8_t* weights,
                                  int taps, std::uint32_t* destination, int count);
 
-void scale_rows_scalar(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_scalar(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                        std::uint32_t* destination, int count);
-void scale_rows_sse2(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_sse2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count);
-void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count);
 
-// Output pixels handled by one step of the AVX2 horizontal pass.
-inline constexpr int COLUMN_GROUP = 8;
-// Source pixels in one 256-bit block, and the most blocks a group may span.
+// Output pixels in one 256-bit register of the AVX2 horizontal pass, source
+// pixels in one loaded block, and the most blocks a quad may span.
+inline constexpr int QUAD = 4;
 inline constexpr int BLOCK_PIXELS = 8;
 inline constexpr int MAX_BLOCKS = 3;
 
-// The horizontal pass's tables. Output pixel i is
-//   (sum over k < taps of weights[i * taps + k] * source[first[i] + k] + 128) >> 8
+// The horizontal pass's tables. `taps` is even. Output pixel i is
+//   div255(sum over k < taps of weights[i * taps + k] * source[first[i] + k])
 // per channel; taps past an output pixel's real ones have weight 0, and the
 // source must be readable up to the largest first[i] + taps - 1.
 //
-// When `blocks` is not 0, the same sums are also laid out per group of
-// COLUMN_GROUP output pixels g, for the AVX2 kernel, which loads `blocks`
-// blocks of BLOCK_PIXELS source pixels from group_first[g] and picks each
-// tap out of them with a lane permute:
-//   lanes[(g * taps + k) * 8 + j]    bits 0-2: pixel within its block;
-//                                    bit 31: block >= 1; bit 30: block == 2
-//   lane_weights[(g * taps + k) * 8 + j]  the weight twice, in both 16-bit halves
-// for output pixel g * 8 + j and tap k. The source must then also be readable
-// up to group_first[g] + blocks * BLOCK_PIXELS - 1 for every whole group.
+// When `blocks` is not 0 the same sums are also laid out per quad q of QUAD
+// output pixels, for the AVX2 kernel. It loads `blocks` blocks of
+// BLOCK_PIXELS source pixels from quad_first[q] and, for each pair of taps
+// p, permutes them so that 32-bit lane d holds tap 2p + d % 2 of output
+// pixel 4q + d / 2:
+//   lanes[(q * taps / 2 + p) * 8 + d]   bits 0-2: the pixel within its block;
+//                                       bit 31: block >= 1; bit 30: block 2
+//   lane_weights[(q * taps / 2 + p) * 32 + 8 * j + 2 * c + m]
+//                                       the weight of tap 2p + m of output
+//                                       pixel 4q + j, once per channel c
+// The source must then also be readable up to
+// quad_first[q] + blocks * BLOCK_PIXELS - 1 for every whole quad.
 struct ColumnTaps {
     int taps = 0;
     const std::int32_t* first = nullptr;
-    const std::uint16_t* weights = nullptr;
+    const std::uint8_t* weights = nullptr;
     int blocks = 0;
-    const std::int32_t* group_first = nullptr;
+    const std::int32_t* quad_first = nullptr;
     const std::int32_t* lanes = nullptr;
-    const std::uint32_t* lane_weights = nullptr;
+    const std::uint8_t* lane_weights = nullptr;
 };
 
 using ScaleColumnsKernel = void (*)(const std::uint32_t* source, const ColumnTaps& taps,
@@ -66,7 +69,7 @@ void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count);
 
 // The scalar reference from `start` on, for the vector kernels' leftovers.
-void scale_rows_tail(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int start, int count);
 void scale_columns_tail(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int start, int count);

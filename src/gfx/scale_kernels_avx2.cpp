@@ -1,11 +1,17 @@
-// The AVX2 scaler passes. Both keep every channel in a 16-bit lane (scale.h's
-// weights make that exact). The horizontal pass gathers each tap of eight
-// output pixels from one to three loaded blocks with lane permutes, so it
-// needs neither per-pixel loads nor the slow gather instruction.
+// The AVX2 scaler passes, built on pmaddubsw: it multiplies unsigned bytes
+// (the weights) by signed bytes and adds neighbouring products, so two taps
+// cost one instruction. Pixels are made signed by subtracting 128 (flipping
+// the top bit); because an output pixel's weights sum to exactly 255, the
+// sum then falls short of sum(weight * value) by exactly 128 * 255, and
+// adding that back together with div255's own 128 is adding 32768, which on
+// 16-bit lanes is flipping the top bit again.
+//
+// The horizontal pass gathers each pair of taps of four output pixels from
+// one to three loaded blocks with lane permutes, so it needs neither
+// per-pixel loads nor the slow gather instruction.
 
 #include <immintrin.h>
 
-#include "gfx/scale.h"
 #include "gfx/scale_kernels.h"
 
 namespace gfx::kernels {
@@ -13,28 +19,19 @@ namespace gfx::kernels {
 namespace {
 
 constexpr int AVX2_PIXELS = 8;
-constexpr int ROUNDING = SCALE_WEIGHT_ONE / 2;
-
-struct Sums16 {
-    __m256i even = _mm256_setzero_si256();
-    __m256i odd = _mm256_setzero_si256();
-
-    void add(__m256i pixels, __m256i weights) {
-        const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
-        even = _mm256_add_epi16(even,
-                                _mm256_mullo_epi16(_mm256_and_si256(pixels, low_bytes), weights));
-        odd = _mm256_add_epi16(odd, _mm256_mullo_epi16(_mm256_srli_epi16(pixels, 8), weights));
-    }
-    __m256i pixels() const {
-        const __m256i half = _mm256_set1_epi16(ROUNDING);
-        return _mm256_or_si256(
-            _mm256_srli_epi16(_mm256_add_epi16(even, half), SCALE_WEIGHT_BITS),
-            _mm256_and_si256(_mm256_add_epi16(odd, half), _mm256_set1_epi16(-256)));
-    }
-};
 
 inline __m256i load(const void* from) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(from));
+}
+
+inline __m256i signed_pixels(__m256i pixels) {
+    return _mm256_xor_si256(pixels, _mm256_set1_epi8(-128));
+}
+
+// div255(sum(weight * value)) from the signed sums of 16-bit lanes.
+inline __m256i rounded(__m256i signed_sums) {
+    return _mm256_mulhi_epu16(_mm256_xor_si256(signed_sums, _mm256_set1_epi16(-32768)),
+                              _mm256_set1_epi16(257));
 }
 
 // Picks lane by lane from the permuted blocks: bit 31 of `lanes` selects
@@ -57,77 +54,102 @@ inline __m256i gathered(const __m256i (&blocks)[MAX_BLOCKS], __m256i lanes) {
     return picked;
 }
 
-// FIXED_TAPS, when not 0, is taps.taps known at compile time, so the tap
-// loop unrolls for the counts the camera's scaling meets.
-template <int BLOCKS, int FIXED_TAPS>
-void scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
-                         std::uint32_t* destination, int groups) {
-    const int tap_count = FIXED_TAPS != 0 ? FIXED_TAPS : taps.taps;
+// One quad's four output pixels as 16-bit channels, in lane order
+// (pixels 0 and 1 | pixels 2 and 3).
+template <int BLOCKS, int FIXED_PAIRS>
+inline __m256i quad_channels(const std::uint32_t* source, const ColumnTaps& taps, int quad) {
+    const int pairs = FIXED_PAIRS != 0 ? FIXED_PAIRS : taps.taps / 2;
+    // Within each 128-bit lane: (tap a, tap b) of pixel 0, then of pixel 1,
+    // byte by byte, the operand order of pmaddubsw.
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const std::uint32_t* base = source + taps.quad_first[quad];
+    __m256i blocks[MAX_BLOCKS];
+    for (int b = 0; b < BLOCKS; ++b) blocks[b] = signed_pixels(load(base + b * BLOCK_PIXELS));
+    __m256i sums = _mm256_setzero_si256();
+    for (int p = 0; p < pairs; ++p) {
+        const std::ptrdiff_t at = std::ptrdiff_t{quad} * pairs + p;
+        const __m256i pair = gathered<BLOCKS>(blocks, load(taps.lanes + at * 8));
+        sums = _mm256_add_epi16(sums, _mm256_maddubs_epi16(load(taps.lane_weights + at * 32),
+                                                           _mm256_shuffle_epi8(pair, interleave)));
+    }
+    return rounded(sums);
+}
+
+template <int BLOCKS, int FIXED_PAIRS>
+void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
+                        std::uint32_t* destination, int groups) {
     for (int g = 0; g < groups; ++g) {
-        const std::uint32_t* base = source + taps.group_first[g];
-        __m256i blocks[MAX_BLOCKS];
-        for (int b = 0; b < BLOCKS; ++b) blocks[b] = load(base + b * BLOCK_PIXELS);
-        const std::ptrdiff_t table = std::ptrdiff_t{g} * tap_count * AVX2_PIXELS;
-        Sums16 sums;
-        for (int k = 0; k < tap_count; ++k) {
-            const std::ptrdiff_t at = table + std::ptrdiff_t{k} * AVX2_PIXELS;
-            sums.add(gathered<BLOCKS>(blocks, load(taps.lanes + at)), load(taps.lane_weights + at));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + g * COLUMN_GROUP),
-                            sums.pixels());
+        const __m256i first = quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g);
+        const __m256i second = quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g + 1);
+        // Packing leaves pixel pairs as (0 1, 4 5, 2 3, 6 7).
+        const __m256i packed = _mm256_packus_epi16(first, second);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + g * AVX2_PIXELS),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
     }
 }
 
+// The pair count known at compile time for the camera's usual 2 or 4 taps.
 template <int BLOCKS>
-void scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
-                         std::uint32_t* destination, int groups) {
+void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
+                        std::uint32_t* destination, int groups) {
     switch (taps.taps) {
         case 2:
-            scale_column_groups<BLOCKS, 2>(source, taps, destination, groups);
+            scale_column_quads<BLOCKS, 1>(source, taps, destination, groups);
             break;
-        case 3:
-            scale_column_groups<BLOCKS, 3>(source, taps, destination, groups);
+        case 4:
+            scale_column_quads<BLOCKS, 2>(source, taps, destination, groups);
             break;
         default:
-            scale_column_groups<BLOCKS, 0>(source, taps, destination, groups);
+            scale_column_quads<BLOCKS, 0>(source, taps, destination, groups);
             break;
     }
 }
 
 }  // namespace
 
-void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint16_t* weights, int taps,
+void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count) {
     int x = 0;
     for (; x + AVX2_PIXELS <= count; x += AVX2_PIXELS) {
-        Sums16 sums;
-        for (int k = 0; k < taps; ++k) {
-            sums.add(load(rows[k] + x), _mm256_set1_epi16(static_cast<short>(weights[k])));
+        __m256i low = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256();
+        for (int k = 0; k < taps; k += 2) {
+            // An odd last tap pairs with itself at weight 0.
+            const bool paired = k + 1 < taps;
+            const __m256i a = signed_pixels(load(rows[k] + x));
+            const __m256i b = signed_pixels(load(rows[paired ? k + 1 : k] + x));
+            const auto partner = static_cast<std::uint32_t>(paired ? weights[k + 1] : 0);
+            const __m256i pair = _mm256_set1_epi16(static_cast<short>(weights[k] | (partner << 8)));
+            low = _mm256_add_epi16(low, _mm256_maddubs_epi16(pair, _mm256_unpacklo_epi8(a, b)));
+            high = _mm256_add_epi16(high, _mm256_maddubs_epi16(pair, _mm256_unpackhi_epi8(a, b)));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x), sums.pixels());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x),
+                            _mm256_packus_epi16(rounded(low), rounded(high)));
     }
     scale_rows_tail(rows, weights, taps, destination, x, count);
 }
 
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count) {
-    const int groups = count / COLUMN_GROUP;
+    const int groups = count / AVX2_PIXELS;
     switch (taps.blocks) {
         case 1:
-            scale_column_groups<1>(source, taps, destination, groups);
+            scale_column_quads<1>(source, taps, destination, groups);
             break;
         case 2:
-            scale_column_groups<2>(source, taps, destination, groups);
+            scale_column_quads<2>(source, taps, destination, groups);
             break;
         case 3:
-            scale_column_groups<3>(source, taps, destination, groups);
+            scale_column_quads<3>(source, taps, destination, groups);
             break;
         default:
-            // Shrinking too far for a group to fit in three blocks.
+            // Shrinking too far for a quad to fit in three blocks.
             scale_columns_sse2(source, taps, destination, count);
             return;
     }
-    scale_columns_tail(source, taps, destination, groups * COLUMN_GROUP, count);
+    scale_columns_tail(source, taps, destination, groups * AVX2_PIXELS, count);
 }
 
 }  // namespace gfx::kernels

@@ -159,8 +159,8 @@ TEST(BlendKernels, EveryChannelValueAndAlphaAgree) {
 
 // Random weights summing to SCALE_WEIGHT_ONE over `real` taps, then zeros up
 // to `total`; now and then a single full weight.
-std::vector<std::uint16_t> random_weights(std::mt19937& engine, int real, int total) {
-    std::vector<std::uint16_t> weights(static_cast<std::size_t>(total), 0);
+std::vector<std::uint8_t> random_weights(std::mt19937& engine, int real, int total) {
+    std::vector<std::uint8_t> weights(static_cast<std::size_t>(total), 0);
     if (word(engine) % 7 == 0) {
         weights[word(engine) % real] = SCALE_WEIGHT_ONE;
         return weights;
@@ -168,10 +168,10 @@ std::vector<std::uint16_t> random_weights(std::mt19937& engine, int real, int to
     std::uint32_t left = SCALE_WEIGHT_ONE;
     for (int k = 0; k + 1 < real; ++k) {
         const std::uint32_t weight = word(engine) % (left + 1);
-        weights[k] = static_cast<std::uint16_t>(weight);
+        weights[k] = static_cast<std::uint8_t>(weight);
         left -= weight;
     }
-    weights[real - 1] = static_cast<std::uint16_t>(left);
+    weights[real - 1] = static_cast<std::uint8_t>(left);
     return weights;
 }
 
@@ -193,7 +193,7 @@ TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
                         pointers.push_back(rows.back().data() + (offset + k) % MAX_OFFSET);
                     }
                     const int real = std::max(1, taps - static_cast<int>(word(engine) % 2));
-                    const std::vector<std::uint16_t> weights = random_weights(engine, real, taps);
+                    const std::vector<std::uint8_t> weights = random_weights(engine, real, taps);
                     std::vector<std::uint32_t> expected(size, 0xDEADBEEFu);
                     std::vector<std::uint32_t> got = expected;
                     kernels::scale_rows_scalar(pointers.data(), weights.data(), taps,
@@ -212,10 +212,10 @@ TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
 // permute layout built here on its own.
 struct ColumnTables {
     std::vector<std::int32_t> first;
-    std::vector<std::uint16_t> weights;
-    std::vector<std::int32_t> group_first;
+    std::vector<std::uint8_t> weights;
+    std::vector<std::int32_t> quad_first;
     std::vector<std::int32_t> lanes;
-    std::vector<std::uint32_t> lane_weights;
+    std::vector<std::uint8_t> lane_weights;
     kernels::ColumnTaps taps;
     int readable = 0;
 };
@@ -226,30 +226,36 @@ ColumnTables column_tables(std::mt19937& engine, int count, int taps, int step_n
     for (int i = 0; i < count; ++i) {
         tables.first.push_back(start + i * step_num / step_den);
         const int real = 1 + static_cast<int>(word(engine) % taps);
-        const std::vector<std::uint16_t> own = random_weights(engine, real, taps);
+        const std::vector<std::uint8_t> own = random_weights(engine, real, taps);
         tables.weights.insert(tables.weights.end(), own.begin(), own.end());
         tables.readable = std::max(tables.readable, tables.first.back() + taps);
     }
-    const int groups = count / kernels::COLUMN_GROUP;
+    const int quads = count / 4;
     int blocks = 0;
-    for (int g = 0; g < groups; ++g) {
-        const int base = tables.first[g * 8];
-        blocks = std::max(blocks, (tables.first[g * 8 + 7] + taps - base + 7) / 8);
+    for (int q = 0; q < quads; ++q) {
+        const int span = tables.first[q * 4 + 3] + taps - tables.first[q * 4];
+        blocks = std::max(blocks, (span + 7) / 8);
     }
     if (blocks > kernels::MAX_BLOCKS) blocks = 0;
-    for (int g = 0; g < groups && blocks > 0; ++g) {
-        const int base = tables.first[g * 8];
-        tables.group_first.push_back(base);
+    for (int q = 0; q < quads && blocks > 0; ++q) {
+        const int base = tables.first[q * 4];
+        tables.quad_first.push_back(base);
         tables.readable = std::max(tables.readable, base + blocks * 8);
-        for (int k = 0; k < taps; ++k) {
-            for (int j = 0; j < 8; ++j) {
-                const int offset = tables.first[g * 8 + j] + k - base;
+        for (int pair = 0; pair < taps / 2; ++pair) {
+            for (int d = 0; d < 8; ++d) {
+                const int offset = tables.first[q * 4 + d / 2] + 2 * pair + d % 2 - base;
                 std::uint32_t lane = static_cast<std::uint32_t>(offset % 8);
                 if (offset >= 8) lane |= 0x80000000u;
                 if (offset >= 16) lane |= 0x40000000u;
                 tables.lanes.push_back(static_cast<std::int32_t>(lane));
-                const std::uint32_t weight = tables.weights[(g * 8 + j) * taps + k];
-                tables.lane_weights.push_back(weight * 0x10001u);
+            }
+            for (int j = 0; j < 4; ++j) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    for (int member = 0; member < 2; ++member) {
+                        tables.lane_weights.push_back(
+                            tables.weights[(q * 4 + j) * taps + 2 * pair + member]);
+                    }
+                }
             }
         }
     }
@@ -257,7 +263,7 @@ ColumnTables column_tables(std::mt19937& engine, int count, int taps, int step_n
                    tables.first.data(),
                    tables.weights.data(),
                    blocks,
-                   tables.group_first.data(),
+                   tables.quad_first.data(),
                    tables.lanes.data(),
                    tables.lane_weights.data()};
     return tables;
@@ -275,7 +281,7 @@ TEST(ScaleKernels, ColumnPassVariantsMatchTheScalarReference) {
         if (!runnable(variant)) continue;
         SCOPED_TRACE(variant.name);
         for (const auto& [step_num, step_den] : steps) {
-            for (int taps = 1; taps <= 4; ++taps) {
+            for (int taps = 2; taps <= 6; taps += 2) {
                 for (int offset = 0; offset < MAX_OFFSET; ++offset) {
                     for (int length = 0; length <= MAX_LENGTH; ++length) {
                         const ColumnTables tables =

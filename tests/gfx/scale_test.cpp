@@ -59,11 +59,11 @@ TEST(ScaleSmooth, ShrinkAveragesTheCoveredPixels) {
     // 6 -> 3: pairs; 15.5 rounds half up to 16.
     EXPECT_EQ(reds(scale(source, 3, 1, ScaleFilter::Smooth)),
               (std::vector<std::vector<int>>{{15, 36, 16}}));
-    // 3 -> 2: output 0 covers [0, 1.5): weights 2/3 and 1/3 -> 171 and 85 of 256.
+    // 3 -> 2: output 0 covers [0, 1.5): weights 2/3 and 1/3, 170 and 85 of 255;
+    // output 1 is 255 / 3 + 90 * 2 / 3 = 145.
     const Surface three = red_rows({{0, 255, 90}}, PixelFormat::Opaque);
-    EXPECT_EQ(
-        reds(scale(three, 2, 1, ScaleFilter::Smooth)),
-        (std::vector<std::vector<int>>{{(85 * 255 + 128) >> 8, (85 * 255 + 171 * 90 + 128) >> 8}}));
+    EXPECT_EQ(reds(scale(three, 2, 1, ScaleFilter::Smooth)),
+              (std::vector<std::vector<int>>{{85, 145}}));
 }
 
 TEST(ScaleSmooth, GrowInterpolatesBetweenNeighboursAndClampsAtTheEdges) {
@@ -108,36 +108,46 @@ TEST(ScaleSmooth, ResultCarriesFormatAndSurfaceAlpha) {
     EXPECT_EQ(scale(source, 0, 3, ScaleFilter::Smooth).width(), 0);
 }
 
-// The documented weights, worked out here from the overlaps themselves.
+// The documented weights, worked out here from the overlaps themselves, in
+// exact rationals: round(n / d) halves up is floor((2n + d) / 2d).
 struct Taps {
     int first;
     std::vector<int> weights;
 };
 
+long long round_half_up(long long numerator, long long denominator) {
+    return (2 * numerator + denominator) / (2 * denominator);
+}
+
 Taps documented_taps(int source_length, int output_length, int i) {
-    if (output_length == source_length) return {i, {SCALE_WEIGHT_ONE}};
-    if (output_length > source_length) {
-        if (source_length == 1) return {0, {SCALE_WEIGHT_ONE}};
-        double position = (i + 0.5) * source_length / output_length - 0.5;
-        position = std::clamp(position, 0.0, source_length - 1.0);
-        const int first = std::min(static_cast<int>(position), source_length - 2);
-        const int upper = static_cast<int>(std::lround((position - first) * SCALE_WEIGHT_ONE));
-        return {first, {SCALE_WEIGHT_ONE - upper, upper}};
+    const long long s = source_length;
+    const long long d = output_length;
+    if (d == s) return {i, {SCALE_WEIGHT_ONE}};
+    if (d > s) {
+        if (s == 1) return {0, {SCALE_WEIGHT_ONE}};
+        // The sample (i + 0.5) * s / d - 0.5 as a numerator over 2d, clamped to [0, s - 1].
+        long long position = (2 * i + 1) * s - d;
+        position = std::clamp(position, 0LL, 2 * d * (s - 1));
+        const long long first = std::min(position / (2 * d), s - 2);
+        const int upper =
+            static_cast<int>(round_half_up((position - first * 2 * d) * SCALE_WEIGHT_ONE, 2 * d));
+        return {static_cast<int>(first), {SCALE_WEIGHT_ONE - upper, upper}};
     }
-    const double begin = static_cast<double>(i) * source_length / output_length;
-    const double end = static_cast<double>(i + 1) * source_length / output_length;
-    Taps taps{static_cast<int>(std::floor(begin)), {}};
-    std::vector<double> overlaps;
-    for (int k = taps.first; k < end; ++k)
-        overlaps.push_back(std::min(end, k + 1.0) - std::max(begin, k * 1.0));
-    const double total = end - begin;
+    // Output pixel i covers [i * s / d, (i + 1) * s / d): in units of 1 / d,
+    // [i * s, (i + 1) * s), and source pixel k covers [k * d, (k + 1) * d).
+    const long long begin = i * s;
+    const long long end = (i + 1) * s;
+    Taps taps{static_cast<int>(begin / d), {}};
+    std::vector<long long> overlaps;
+    for (long long k = taps.first; k * d < end; ++k) {
+        overlaps.push_back(std::min(end, (k + 1) * d) - std::max(begin, k * d));
+    }
     int sum = 0;
     std::size_t largest = 0;
     for (std::size_t k = 0; k < overlaps.size(); ++k) {
-        taps.weights.push_back(
-            static_cast<int>(std::lround(overlaps[k] / total * SCALE_WEIGHT_ONE)));
+        taps.weights.push_back(static_cast<int>(round_half_up(overlaps[k] * SCALE_WEIGHT_ONE, s)));
         sum += taps.weights.back();
-        if (overlaps[k] > overlaps[largest] + 1e-9) largest = k;
+        if (overlaps[k] > overlaps[largest]) largest = k;
     }
     taps.weights[largest] += SCALE_WEIGHT_ONE - sum;
     return taps;
@@ -151,8 +161,9 @@ std::uint32_t weighted(const std::vector<std::uint32_t>& line, const Taps& taps)
             sum +=
                 taps.weights[k] * static_cast<int>((line[taps.first + k] >> (8 * channel)) & 0xFF);
         }
-        result |= static_cast<std::uint32_t>((sum + SCALE_WEIGHT_ONE / 2) >> SCALE_WEIGHT_BITS)
-                  << (8 * channel);
+        // Rounded to nearest, halves up: round(sum / 255).
+        const int rounded = (2 * sum + SCALE_WEIGHT_ONE) / (2 * SCALE_WEIGHT_ONE);
+        result |= static_cast<std::uint32_t>(rounded) << (8 * channel);
     }
     return result;
 }
