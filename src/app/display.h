@@ -44,6 +44,9 @@ class Display {
 
     int width() const { return width_; }
     int height() const { return height_; }
+    SDL_Window* window() const { return window_.get(); }
+    // The window's own surface as SDL holds it now; throws if there is none.
+    SDL_Surface* window_surface() const;
 
     // The surface to draw this frame into, w × h, opaque.
     gfx::SurfaceView begin_frame();
@@ -56,7 +59,6 @@ class Display {
     };
 
     Display(SDL_Window* window, int w, int h);
-    SDL_Surface* window_surface() const;
     void unlock();
 
     std::unique_ptr<SDL_Window, WindowDestroyer> window_;

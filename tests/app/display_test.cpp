@@ -1,0 +1,58 @@
+#include "app/display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace ravelmoor {
+namespace {
+
+constexpr gfx::Rgb FILL{10, 20, 30};
+constexpr std::uint32_t FILL_WORD = 0x0A141E;  // RGB888, top byte not compared
+
+std::uint32_t window_pixel(SDL_Surface* surface, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+}
+
+class DisplayTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    SdlSession sdl_{SDL_INIT_VIDEO};
+};
+
+TEST_F(DisplayTest, SceneDrawsStraightIntoTheWindowSurface) {
+    Display display = Display::open_capture(8, 6);
+    const gfx::SurfaceView screen = display.begin_frame();
+    ASSERT_EQ(screen.width(), 8);
+    ASSERT_EQ(screen.height(), 6);
+    screen.fill(FILL);
+    display.end_frame(Presentation::Present);
+    SDL_Surface* surface = display.window_surface();
+    EXPECT_EQ(static_cast<void*>(screen.row(0)), surface->pixels);
+    EXPECT_EQ(window_pixel(surface, 7, 5), FILL_WORD);
+}
+
+// A window manager may resize the window under the saver; the scene keeps
+// its size, and what fits is copied into the window's new surface.
+TEST_F(DisplayTest, WindowThatChangedSizeGetsTheOverlap) {
+    Display display = Display::open_capture(8, 6);
+    display.begin_frame();
+    display.end_frame(Presentation::Keep);
+    SDL_SetWindowSize(display.window(), 5, 9);
+    const gfx::SurfaceView screen = display.begin_frame();
+    ASSERT_EQ(screen.width(), 8);
+    ASSERT_EQ(screen.height(), 6);
+    screen.fill(FILL);
+    display.end_frame(Presentation::Present);
+    SDL_Surface* surface = display.window_surface();
+    ASSERT_EQ(surface->w, 5);
+    ASSERT_EQ(surface->h, 9);
+    EXPECT_NE(static_cast<void*>(screen.row(0)), surface->pixels);
+    EXPECT_EQ(window_pixel(surface, 4, 5), FILL_WORD);  // inside the overlap
+    EXPECT_EQ(window_pixel(surface, 4, 6), 0u);         // below the scene's 6 rows
+}
+
+}  // namespace
+}  // namespace ravelmoor
