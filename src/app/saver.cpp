@@ -40,6 +40,8 @@ Display open_display(SaverWindow window) {
 
 }  // namespace
 
+double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
+
 int run_saver(SaverWindow window) {
     use_utf8_characters();
     // A screensaver that kept the monitor awake would defeat its purpose.
@@ -64,7 +66,7 @@ int run_saver(SaverWindow window) {
 
     while (exit_rules.running()) {
         const int elapsed_ms = clock.tick(FPS);
-        _DT = std::min(MAX_DT, elapsed_ms / 1000.0);
+        _DT = saver_dt(elapsed_ms);
         const double t = clock_seconds() - start;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) exit_rules.observe(event, t);

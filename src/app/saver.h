@@ -17,4 +17,8 @@ inline constexpr double MAX_DT = 0.05;  // seconds: a slow frame moves things at
 
 int run_saver(SaverWindow window = SaverWindow::Fullscreen);
 
+// The frame interval dt for a frame that took `elapsed_ms` whole
+// milliseconds: that time in seconds, at most MAX_DT.
+double saver_dt(int elapsed_ms);
+
 }  // namespace ravelmoor
