@@ -9,9 +9,13 @@
 //                  destination, an empty destination pixel takes the source
 //                  pixel and other pixels take the alpha union.
 //   blit_multiply  every destination channel, alpha included, times the
-//                  matching source channel / 255.
+//                  matching source channel / 255 (an opaque source's alpha
+//                  counts as 255, and an opaque destination stays opaque).
 //
 // Real positions are truncated toward zero (to_pixel), then clipped.
+// Onto opaque destinations blends run through the vector kernels of
+// blend_kernels.h; onto alpha destinations (used while layers are built)
+// through the scalar formula.
 
 #include "gfx/pixel_ops.h"
 #include "gfx/surface.h"
