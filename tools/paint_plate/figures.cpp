@@ -244,12 +244,15 @@ void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
     Mask sparks(canvas.width(), canvas.height());
     constexpr int kSparks = 26;
     for (int i = 0; i < kSparks; ++i) {
+        // One draw per statement: the order of draws inside one expression is up to the compiler.
         const double t = random.unit();
-        const Vec2 at =
-            flame + Vec2{-frame.span(0.02 + 0.22 * t),
-                         frame.span(0.03 * random.signedUnit() + 0.04 * t * random.signedUnit())};
-        const Vec2 tail = at + Vec2{frame.span(0.004 + 0.006 * random.unit()),
-                                    frame.span(0.001 * random.signedUnit())};
+        const double spread = random.signedUnit();
+        const double drift = random.signedUnit();
+        const double streak = random.unit();
+        const double tilt = random.signedUnit();
+        const Vec2 at = flame + Vec2{-frame.span(0.02 + 0.22 * t),
+                                     frame.span(0.03 * spread + 0.04 * t * drift)};
+        const Vec2 tail = at + Vec2{frame.span(0.004 + 0.006 * streak), frame.span(0.001 * tilt)};
         const double r = frame.span(0.0008 + 0.0009 * random.unit()) * (1.0 - 0.5 * t);
         fillTaperedPath(sparks, {{at, r}, {tail, r * 0.3}});
     }

@@ -53,10 +53,15 @@ void paintDust(Image& canvas, const Frame& frame) {
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
         for (int i = 0; i < 9; ++i) {
             const double t = i / 8.0;
-            const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * random.signedUnit(),
-                                     hoof.y - 0.012 - 0.03 * t * random.unit());
+            // One draw per statement: the order of draws inside one expression is up to the
+            // compiler.
+            const double scatter = random.signedUnit();
+            const double rise = random.unit();
+            const double tilt = random.signedUnit();
+            const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * scatter,
+                                     hoof.y - 0.012 - 0.03 * t * rise);
             fillEllipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
-                        0.1 * random.signedUnit());
+                        0.1 * tilt);
         }
     }
     dust = blurred(dust, frame.span(0.007));
