@@ -112,7 +112,7 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
             // The lantern: warm, from above, gone within a short reach; a faint wider
             // spill still finds the horse's back and mane.
             const double fall = bell(flameDistance / kWarmReach);
-            const double spill = 0.1 * bell(flameDistance / (kWarmReach * 2.6));
+            const double spill = 0.16 * bell(flameDistance / (kWarmReach * 3.2));
             const double dz = 0.8;
             const Vec2 l = normalized(toFlame);
             const double facing =
