@@ -58,7 +58,9 @@ Rgb rotateHue(Rgb c, double angle) {
     return {row(c.r, c.g, c.b), row(c.g, c.b, c.r), row(c.b, c.r, c.g)};
 }
 
-// A uniform cubic B-spline through the control points, sampled about every `spacing` pixels.
+// Plans one layer's strokes against the canvas as it stands: wherever a cell of the
+// canvas still differs from this layer's blurred picture, a stroke starts at the
+// cell's worst pixel and follows the contours while the picture keeps its colour.
 class LayerPainter {
   public:
     LayerPainter(const Scene& scene, const Frame& frame, const BrushLayer& layer, double scale,
