@@ -5,8 +5,12 @@
 
 #include "paint_plate/frame.h"
 #include "paint_plate/grid.h"
+#include "scene/plate_anchors.h"
 
 namespace paint {
+
+// The middle of the horse's head, where the eye and cheek draw the viewer (plate fractions).
+inline constexpr ravelmoor::PlatePoint kHorseHead{0.700, 0.380};
 
 struct HorseMasks {
     Mask farLegs;  // the legs on the far side, half lost in shadow

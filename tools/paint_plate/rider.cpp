@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t kCloakSeed = 331;
 constexpr double kHeadHeight = 0.074;  // fraction of plate height
-constexpr ravelmoor::PlatePoint kHeadCentre{0.493, 0.166};
 
 struct Joint {
     double x;
@@ -33,7 +32,7 @@ std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joi
 // Points given in head heights from the centre of the head, x toward the road ahead.
 std::vector<Vec2> headOutline(const Frame& frame, std::initializer_list<Vec2> points) {
     const double head = kHeadHeight * frame.height();
-    const Vec2 centre = frame.at(kHeadCentre.x, kHeadCentre.y);
+    const Vec2 centre = frame.at(kRiderHead.x, kRiderHead.y);
     std::vector<Vec2> out;
     for (const Vec2& p : points) out.push_back(centre + p * head);
     return out;
@@ -149,7 +148,7 @@ void shapeHat(RiderMasks& rider, const Frame& frame) {
                                         4));
     // A broad-brimmed hat with a flat crown, and a plume streaming back off it.
     const double head = kHeadHeight * frame.height();
-    const Vec2 centre = frame.at(kHeadCentre.x, kHeadCentre.y);
+    const Vec2 centre = frame.at(kRiderHead.x, kRiderHead.y);
     fillEllipse(rider.hat, centre + Vec2{-head * 0.02, -head * 0.34}, head * 0.86, head * 0.11,
                 -0.12);
     fillPolygon(

@@ -5,8 +5,12 @@
 #include "paint_plate/frame.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/grid.h"
+#include "scene/plate_anchors.h"
 
 namespace paint {
+
+// Centre of the rider's head, between the lantern and the moon (plate fractions).
+inline constexpr ravelmoor::PlatePoint kRiderHead{0.493, 0.166};
 
 struct RiderMasks {
     Vec2 collar;  // where the cloak is pinned, in pixels

@@ -6,7 +6,9 @@
 
 #include "paint_plate/blur.h"
 #include "paint_plate/figures.h"
+#include "paint_plate/horse.h"
 #include "paint_plate/land.h"
+#include "paint_plate/rider.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
 #include "paint_plate/steady_math.h"
@@ -28,15 +30,15 @@ Mask detailMap(const Mask& figures, const Mask& trees, const Frame& frame) {
         detail.cells()[i] =
             std::max(detail.cells()[i], std::min(1.0F, branches.cells()[i] * 3.0F) * 0.6F);
     }
-    const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P), frame.at(0.493, 0.166),
-                          frame.at(0.700, 0.380), frame.at(ravelmoor::HOOVES[0]),
+    const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P), frame.at(kRiderHead),
+                          frame.at(kHorseHead), frame.at(ravelmoor::HOOVES[0]),
                           frame.at(ravelmoor::HOOVES[1])};
     for (int y = 0; y < detail.height(); ++y) {
         for (int x = 0; x < detail.width(); ++x) {
             double boost = 0.0;
             for (const Vec2& f : focal) {
                 const double d = length(Vec2{x + 0.5, y + 0.5} - f) / frame.span(kFocusRadius);
-                boost = std::max(boost, steadyExp(-d * d));
+                if (d < 3.0) boost = std::max(boost, bell(d));
             }
             // The moon's face deserves the middle brushes, so its maria survive.
             const double moon = length(Vec2{x + 0.5, y + 0.5} - frame.at(ravelmoor::MOON_C)) /
