@@ -242,13 +242,28 @@ TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
     }
 }
 
-TEST(PaintPlateTool, ReportsAnUnwritableDestinationWithOneLine) {
+// Failing to write must say so on one line, fail, and leave nothing half-written behind.
+TEST(PaintPlateTool, ReportsUnwritableDestinationsWithOneLine) {
     const ScratchDirectory scratch;
-    const fs::path out = scratch.path() / "missing" / "plate.png";
-    const RunResult result = runTool(scratch, quoted(out.string()) + " 64x36");
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-    EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
+    const fs::path occupied = scratch.path() / "occupied";
+    fs::create_directories(occupied / "inside");
+    const std::vector<fs::path> destinations = {
+        scratch.path() / "missing" / "plate.png",  // no such directory
+        occupied,                                  // a directory is in the way
+    };
+    for (const fs::path& out : destinations) {
+        const RunResult result = runTool(scratch, quoted(out.string()) + " 64x36");
+        EXPECT_NE(result.exitCode, 0) << out;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << out << "\n"
+                                                                                   << result.errors;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"occupied", "stderr.txt"}));
+    EXPECT_TRUE(fs::is_directory(occupied / "inside"));
 }
 
 #endif  // PAINT_PLATE_BINARY
