@@ -146,7 +146,7 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
             const Rgb paint = stroke.colour * toFloat(0.95 + 0.1 * streak);
             const float a = c * opacity;
             canvas_.at(x, y) = mix(canvas_.at(x, y), paint, a);
-            const auto ridge = toFloat(thickness * (0.55 + 0.3 * profile + 0.35 * streak));
+            const auto ridge = toFloat(thickness * (0.6 + 0.18 * profile + 0.3 * streak));
             height_.at(x, y) = height_.at(x, y) + (ridge - height_.at(x, y)) * a;
         }
     }

@@ -43,7 +43,7 @@ constexpr double kValueJitter = 0.05;
 constexpr double kWidthJitter = 0.15;
 // A stroke ends where the picture leaves its colour by this much (0-255 scale): big
 // brushes tolerate more, so broad areas get long sweeps.
-constexpr double kLeaveColourBase = 14.0;
+constexpr double kLeaveColourBase = 18.0;
 constexpr double kLeaveColourPerRadius = 0.9;  // per pixel of brush radius at the reference width
 
 Rgb rotateHue(Rgb c, double angle) {
