@@ -113,7 +113,7 @@ void paintPart(Image& canvas, const Mask& mask, const Material& material, const 
             // spill still finds the horse's back and mane.
             const double fall = bell(flameDistance / kWarmReach);
             const double spill = 0.16 * bell(flameDistance / (kWarmReach * 3.2));
-            const double dz = 0.8;
+            const double dz = 0.35;  // low: the light models the form instead of washing it
             const Vec2 l = normalized(toFlame);
             const double facing =
                 std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz)));
