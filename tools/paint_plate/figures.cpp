@@ -208,8 +208,8 @@ void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
     const bool withHalo = pass == LanternPass::InTheScene;
     const Vec2 flame = frame.at(ravelmoor::LANTERN_P);
     const double width = frame.width();
-    const double flameHeight = frame.span(0.0125);
-    const double flameWidth = frame.span(0.0048);
+    const double flameHeight = frame.span(0.0145);
+    const double flameWidth = frame.span(0.0056);
     // Past this reach the halo is below a thousandth of a colour step.
     const double reach = withHalo ? frame.span(kHaloReach) : flameHeight * 1.5;
     const int x0 = std::max(0, static_cast<int>(flame.x - reach));
@@ -241,7 +241,8 @@ void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
     if (pass == LanternPass::InTheScene) return;
     // Sparks torn from the lantern stream back on the wind.
     Random random(kSparkSeed);
-    Mask sparks(canvas.width(), canvas.height());
+    Mask trails(canvas.width(), canvas.height());
+    Mask cores(canvas.width(), canvas.height());
     constexpr int kSparks = 26;
     for (int i = 0; i < kSparks; ++i) {
         // One draw per statement: the order of draws inside one expression is up to the compiler.
@@ -254,12 +255,15 @@ void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass) {
                                      frame.span(0.03 * spread + 0.04 * t * drift)};
         const Vec2 tail = at + Vec2{frame.span(0.004 + 0.006 * streak), frame.span(0.001 * tilt)};
         const double r = frame.span(0.0008 + 0.0009 * random.unit()) * (1.0 - 0.5 * t);
-        fillTaperedPath(sparks, {{at, r}, {tail, r * 0.3}});
+        // A hot core leading, a fading trail behind it.
+        fillTaperedPath(trails, {{at, r * 0.8}, {tail, r * 0.15}});
+        fillEllipse(cores, at, r * 1.1, r * 1.1, 0.0);
     }
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            const float s = sparks.at(x, y);
-            if (s > 0.0F) canvas.at(x, y) = mix(canvas.at(x, y), palette::kFlame, s * 0.9F);
+            Rgb& c = canvas.at(x, y);
+            c = mix(c, palette::kGlass, trails.at(x, y) * 0.7F);
+            c = mix(c, palette::kFlame, cores.at(x, y));
         }
     }
 }

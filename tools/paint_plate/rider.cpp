@@ -208,7 +208,7 @@ void shapeLantern(RiderMasks& rider, const Frame& frame) {
                               {flame.x + w, top},
                               {flame.x + w * 0.95, bottom},
                               {flame.x - w * 0.95, bottom}});
-    for (double post : {-1.0, -0.05, 1.0}) {
+    for (double post : {-1.0, 1.0}) {
         fillTaperedPath(rider.lantern, {{{flame.x + post * w, top}, frame.span(0.0016)},
                                         {{flame.x + post * w * 0.95, bottom}, frame.span(0.0016)}});
     }
