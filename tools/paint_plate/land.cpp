@@ -83,7 +83,7 @@ void paintGround(Image& canvas, const Frame& frame) {
                 // The ridge pales toward its foot, where it sinks into the valley fog.
                 const double depth = smoothstep(ridge, kHorizon + 0.01, fy);
                 const Rgb ridgeColour =
-                    mix(palette::kFarRidge, palette::kFogShadow, toFloat(depth * 0.7));
+                    mix(palette::kFarRidge * 0.75F, palette::kFogShadow, toFloat(depth * 0.8));
                 c = mix(c, ridgeColour,
                         toFloat(std::clamp((fy - ridge) * frame.height() + 0.5, 0.0, 1.0)));
             }
@@ -201,7 +201,7 @@ void paintFogBanks(Image& canvas, const Frame& frame) {
     for (int y = 0; y < canvas.height(); ++y) {
         const double fy = frame.fy(y + 0.5);
         // Banks lie low: densest just above the horizon, thinning upward and toward the road.
-        const double band = smoothstep(kHorizon - 0.17, kHorizon - 0.02, fy) *
+        const double band = smoothstep(kHorizon - 0.11, kHorizon - 0.01, fy) *
                             (1.0 - 0.65 * smoothstep(kHorizon + 0.04, 0.86, fy));
         if (band <= 0.0) continue;
         for (int x = 0; x < canvas.width(); ++x) {
