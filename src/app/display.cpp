@@ -75,8 +75,9 @@ gfx::SurfaceView Display::begin_frame() {
     SDL_Surface* surface = window_surface();
     drawing_own_ = !holds_gfx_words(*surface) || surface->w != width_ || surface->h != height_;
     if (drawing_own_) {
-        if (own_.width() == 0)
+        if (own_.width() == 0) {
             own_ = gfx::Surface::create(width_, height_, gfx::PixelFormat::Opaque);
+        }
         return own_.view();
     }
     if (SDL_MUSTLOCK(surface)) {
