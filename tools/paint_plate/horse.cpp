@@ -104,6 +104,14 @@ void shapeLegs(HorseMasks& horse, const Frame& frame) {
                                              {0.290, 0.745, 0.0076},
                                              {0.262, 0.792, 0.0094},
                                              {0.249, 0.815, 0.0078}}));
+    // Gaskin: the muscle filling the angle between stifle, hock and buttock.
+    std::vector<Vec2> gaskin;
+    for (const Landmark& l :
+         {Landmark{0.400, 0.585}, Landmark{0.410, 0.624}, Landmark{0.368, 0.662},
+          Landmark{0.326, 0.690}, Landmark{0.338, 0.645}, Landmark{0.350, 0.585}}) {
+        gaskin.push_back(frame.at(l.x, l.y));
+    }
+    fillPolygon(horse.body, smoothClosed(gaskin, 6));
     // Hamstring: the back of the thigh down to the point of the hock.
     fillTaperedPath(horse.body, limb(frame, {{0.350, 0.520, 0.026},
                                              {0.352, 0.585, 0.024},
