@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint32_t kDustSeed = 73;
 constexpr std::uint32_t kLeafSeed = 1793;
-constexpr Rgb kDust{118, 114, 106};
+constexpr Rgb kDust{132, 128, 118};
 constexpr Rgb kLeaf{38, 28, 22};
 constexpr double kShadowStrength = 0.55;
 
@@ -71,7 +71,7 @@ void paintDust(Image& canvas, const Frame& frame) {
             if (m <= 0.0F) continue;
             const double grain =
                 fractalNoise(x / frame.span(0.02), y / frame.span(0.01), 3, kDustSeed);
-            canvas.at(x, y) = mix(canvas.at(x, y), kDust, m * toFloat(0.25 + 0.3 * grain));
+            canvas.at(x, y) = mix(canvas.at(x, y), kDust, m * toFloat(0.35 + 0.4 * grain));
         }
     }
 }
