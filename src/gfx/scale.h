@@ -20,12 +20,12 @@
 //   they sum to exactly 255; a growing axis's pair is (255 - u, u) with
 //   u = round(fraction * 255). These rounds are to nearest, halves up, worked
 //   in exact integer arithmetic (overlaps and positions are rationals over
-//   D or 2D). Each pass rounds every channel, alpha
-//   included, to 8 bits: div255(sum(weight * value)), round(x / 255) as in
-//   pixel_ops.h. Byte weights let the vector passes multiply and add two taps
-//   in one instruction; a tap whose share is under 1/510 weighs nothing, so
-//   an axis shrunk by more than about 500 times averages only part of what
-//   each output pixel covers.
+//   D or 2D). Each pass rounds every channel, alpha included, to 8 bits:
+//   div255(sum(weight * value)), that is round(x / 255) as in pixel_ops.h.
+//   Byte weights let the vector passes multiply and add two taps in one
+//   instruction; a tap whose share is under 1/510 weighs nothing, so an axis
+//   shrunk by more than about 500 times averages only part of what each
+//   output pixel covers.
 //
 // A Scaler keeps the weight tables and a one-row scratch buffer between calls,
 // so scaling a stream of frames allocates nothing once it has seen the sizes:
