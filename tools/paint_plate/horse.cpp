@@ -8,6 +8,7 @@
 
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
+#include "paint_plate/limb.h"
 #include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
 #include "scene/plate_anchors.h"
@@ -37,20 +38,6 @@ constexpr Landmark kTorso[] = {
     {0.345, 0.540}, {0.338, 0.508}, {0.341, 0.470},
 };
 
-struct Joint {
-    double x;
-    double y;
-    double radius;  // half-width, fraction of plate width
-};
-
-// Legs from body to hoof. The hoof points of the two striking legs come from the
-// shared anchors so the camera and the painting agree on them.
-std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joints) {
-    std::vector<PathPoint> path;
-    for (const Joint& j : joints) path.push_back({frame.at(j.x, j.y), frame.span(j.radius)});
-    return smoothOpen(path, 6);
-}
-
 void addHoof(Mask& mask, const Frame& frame, Vec2 fetlock, ravelmoor::PlatePoint ground) {
     // The hoof sits with its sole on the ground point, toe forward.
     const Vec2 sole = frame.at(ground);
@@ -64,6 +51,8 @@ void addHoof(Mask& mask, const Frame& frame, Vec2 fetlock, ravelmoor::PlatePoint
     fillTaperedPath(mask, {{fetlock, frame.span(0.0085)}, {coronet, frame.span(0.0072)}});
 }
 
+// Legs from body to hoof. The hoof points of the two striking legs come from the
+// shared anchors so the camera and the painting agree on them.
 void shapeLegs(HorseMasks& horse, const Frame& frame) {
     const auto farHindGround = ravelmoor::HOOVES[0];
     const auto nearForeGround = ravelmoor::HOOVES[1];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "paint_plate/geometry.h"
+#include "paint_plate/limb.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
@@ -16,18 +17,6 @@ namespace {
 
 constexpr std::uint32_t kCloakSeed = 331;
 constexpr double kHeadHeight = 0.074;  // fraction of plate height
-
-struct Joint {
-    double x;
-    double y;
-    double radius;  // fraction of plate width
-};
-
-std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joints) {
-    std::vector<PathPoint> path;
-    for (const Joint& j : joints) path.push_back({frame.at(j.x, j.y), frame.span(j.radius)});
-    return smoothOpen(path, 6);
-}
 
 // Points given in head heights from the centre of the head, x toward the road ahead.
 std::vector<Vec2> headOutline(const Frame& frame, std::initializer_list<Vec2> points) {
