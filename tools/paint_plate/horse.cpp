@@ -198,31 +198,33 @@ void shapeTail(HorseMasks& horse, const Frame& frame) {
     }
 }
 
-struct Patch {
-    double x;
-    double y;
-    double rx;     // fraction of width
-    double ry;     // fraction of width
-    double angle;  // radians
-};
-
-// The muscles that bulge toward the sky catch its light on a glossy coat.
+// The muscles that bulge toward the sky catch its light on a glossy coat: long soft
+// highlights following the crest, the shoulder blade, the back and the round of the quarters.
 void shapeGloss(HorseMasks& horse, const Frame& frame) {
-    constexpr Patch kPatches[] = {
-        {0.622, 0.352, 0.030, 0.008, -0.85},  // crest of the neck
-        {0.600, 0.470, 0.012, 0.030, 0.35},   // shoulder blade
-        {0.612, 0.560, 0.010, 0.012, 0.0},    // point of shoulder
-        {0.505, 0.462, 0.045, 0.008, 0.05},   // top of the barrel
-        {0.400, 0.440, 0.030, 0.012, -0.15},  // croup
-        {0.380, 0.520, 0.016, 0.030, 0.25},   // quarters
-        {0.600, 0.640, 0.006, 0.020, 0.15},   // forearm
-        {0.714, 0.382, 0.004, 0.036, -0.48},  // face
-        {0.690, 0.380, 0.010, 0.008, 0.6},    // cheek
-    };
-    for (const Patch& p : kPatches) {
-        fillEllipse(horse.gloss, frame.at(p.x, p.y), frame.span(p.rx), frame.span(p.ry), p.angle);
-    }
-    horse.gloss = blurred(horse.gloss, frame.span(0.008));
+    fillTaperedPath(horse.gloss, limb(frame, {{0.588, 0.398, 0.004},
+                                              {0.618, 0.360, 0.006},
+                                              {0.650, 0.326, 0.004}}));  // crest
+    fillTaperedPath(horse.gloss, limb(frame, {{0.576, 0.440, 0.004},
+                                              {0.592, 0.482, 0.007},
+                                              {0.606, 0.522, 0.006},
+                                              {0.615, 0.552, 0.004}}));  // shoulder blade
+    fillTaperedPath(horse.gloss, limb(frame, {{0.462, 0.458, 0.003},
+                                              {0.500, 0.462, 0.005},
+                                              {0.540, 0.455, 0.003}}));  // back
+    fillTaperedPath(horse.gloss, limb(frame, {{0.425, 0.440, 0.004},
+                                              {0.392, 0.446, 0.007},
+                                              {0.366, 0.472, 0.007},
+                                              {0.354, 0.510, 0.005},
+                                              {0.357, 0.545, 0.003}}));  // quarters
+    fillTaperedPath(horse.gloss,
+                    limb(frame, {{0.606, 0.600, 0.004}, {0.598, 0.660, 0.002}}));  // forearm
+    fillTaperedPath(horse.gloss,
+                    limb(frame, {{0.404, 0.600, 0.004}, {0.392, 0.640, 0.002}}));  // stifle
+    fillTaperedPath(horse.gloss, limb(frame, {{0.703, 0.330, 0.002},
+                                              {0.718, 0.385, 0.003},
+                                              {0.732, 0.438, 0.002}}));  // face
+    fillEllipse(horse.gloss, frame.at(0.688, 0.382), frame.span(0.009), frame.span(0.007), 0.6);
+    horse.gloss = blurred(horse.gloss, frame.span(0.005));
 }
 
 }  // namespace
