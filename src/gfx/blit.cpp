@@ -1,5 +1,6 @@
 #include "gfx/blit.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
@@ -102,6 +103,15 @@ void blit_multiply(const SurfaceView& source, const SurfaceView& destination, in
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y) {
     blit(source, destination, to_pixel(x) - floor_div(source.width(), 2),
          to_pixel(y) - floor_div(source.height(), 2));
+}
+
+void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha) {
+    assert(!destination.has_alpha());
+    if (alpha == 0) return;
+    const kernels::BlendColorRow blend_row = kernels::best_blend_color_row();
+    for (int y = 0; y < destination.height(); ++y) {
+        blend_row(destination.row(y), destination.width(), color, alpha);
+    }
 }
 
 }  // namespace gfx

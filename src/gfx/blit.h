@@ -29,6 +29,11 @@ inline void blit(const SurfaceView& source, const SurfaceView& destination, doub
     blit(source, destination, to_pixel(x), to_pixel(y));
 }
 
+// One solid colour at surface-wide alpha `alpha` over a whole opaque
+// destination: the same pixels as blitting an opaque surface filled with
+// `color` at that alpha, without a surface to hold the colour.
+void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha);
+
 // A sprite centred at (x, y): top-left at (int(x) - width // 2, int(y) - height // 2).
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y);
 

@@ -70,12 +70,10 @@ GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
       w_(w),
       h_(h),
       s_(std::max(static_cast<double>(w) / pw_, static_cast<double>(h) / ph_)),
-      crop_{0, 0, pw_, ph_},
-      veil_(gfx::Surface::create(w, h, gfx::PixelFormat::Opaque)) {
+      crop_{0, 0, pw_, ph_} {
     if (pw_ < 2 || ph_ < 2) {
         throw std::runtime_error(plate_path.string() + ": painting smaller than 2 x 2 pixels");
     }
-    veil_.fill(VEIL_COLOR);
 }
 
 void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) { compose(z, t, out, 0); }
@@ -100,10 +98,10 @@ void GallopPlate::compose(double z, double t, const gfx::SurfaceView& out,
     const gfx::SurfaceView cropped = img_.view().sub({cx, cy, cw, ch});
     if (cw == w_ && ch == h_) {
         gfx::blit(cropped, out, 0, 0);
-        if (veil_alpha != 0) gfx::blit(veil_.view().with_alpha(veil_alpha), out, 0, 0);
+        gfx::blend_color(out, VEIL_COLOR, veil_alpha);
     } else {
         // The veil is a solid colour, so it is laid over each scaled row while
-        // that row is still in cache: the same pixels as blitting veil_ after.
+        // that row is still in cache.
         scaler_.scale(cropped, out, {VEIL_COLOR, veil_alpha});
     }
 }

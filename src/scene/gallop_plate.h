@@ -79,7 +79,6 @@ class GallopPlate {
     int h_;
     double s_;
     Crop crop_;
-    gfx::Surface veil_;
     // Keeps the scaling tables and scratch row from frame to frame.
     gfx::Scaler scaler_;
 };

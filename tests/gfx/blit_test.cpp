@@ -53,6 +53,28 @@ TEST(Blit, OpaqueSourceWithSurfaceAlphaBlendsAtThatAlpha) {
     EXPECT_EQ(screen.pixel(1, 0), (Rgba{51, 131, 211, 255}));
 }
 
+TEST(Blit, BlendColorMatchesBlittingAFilledSurface) {
+    // A varied destination, wider than any vector width, with a ragged tail.
+    const Rgb veil{198, 208, 222};
+    for (const int alpha : {0, 1, 84, 120, 255}) {
+        SCOPED_TRACE(alpha);
+        const Surface expected = Surface::create(37, 3, PixelFormat::Opaque);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                expected.set_pixel(
+                    x, y,
+                    {static_cast<std::uint8_t>(7 * x), static_cast<std::uint8_t>(90 * y),
+                     static_cast<std::uint8_t>(255 - 5 * x), 255});
+            }
+        }
+        const Surface actual = Surface::copy_of(expected);
+        const Surface source = filled(37, 3, PixelFormat::Opaque, with_alpha(veil, 255));
+        blit(source.view().with_alpha(static_cast<std::uint8_t>(alpha)), expected, 0, 0);
+        blend_color(actual, veil, static_cast<std::uint8_t>(alpha));
+        EXPECT_EQ(pixels_of(actual), pixels_of(expected));
+    }
+}
+
 TEST(Blit, OpaqueSourceAtFullStrengthReplacesAndMakesAlphaDestinationsOpaque) {
     const Surface source = filled(1, 1, PixelFormat::Opaque, {10, 20, 30, 255});
     const Surface band = filled(1, 1, PixelFormat::Alpha, {1, 2, 3, 40});
