@@ -63,7 +63,7 @@ struct Picture {
     }
 };
 
-std::optional<Picture> readPng(const fs::path& path) {
+std::optional<Picture> read_png(const fs::path& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<Picture> readPng(const fs::path& path) {
     return picture;
 }
 
-std::string fileBytes(const fs::path& path) {
+std::string file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -110,27 +110,27 @@ class ScratchDirectory {
 };
 
 struct RunResult {
-    int exitCode;
+    int exit_code;
     std::string errors;
 };
 
 #ifdef PAINT_PLATE_BINARY
 
 // Runs the tool with the given arguments (already shell-quoted), capturing stderr.
-RunResult runTool(const ScratchDirectory& scratch, const std::string& arguments) {
+RunResult run_tool(const ScratchDirectory& scratch, const std::string& arguments) {
     const fs::path errors = scratch.path() / "stderr.txt";
     const std::string command = quoted(PAINT_PLATE_BINARY) + " " + arguments + " 2>" +
                                 quoted(errors.string()) + " >/dev/null </dev/null";
     const int status = std::system(command.c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, fileBytes(errors)};
+    return {code, file_bytes(errors)};
 }
 
 Picture paint(const ScratchDirectory& scratch, const std::string& name, const std::string& size) {
     const fs::path out = scratch.path() / name;
-    const RunResult result = runTool(scratch, quoted(out.string()) + " " + size);
-    EXPECT_EQ(result.exitCode, 0) << result.errors;
-    std::optional<Picture> picture = readPng(out);
+    const RunResult result = run_tool(scratch, quoted(out.string()) + " " + size);
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    std::optional<Picture> picture = read_png(out);
     EXPECT_TRUE(picture.has_value()) << "cannot decode " << out;
     return picture.value_or(Picture{});
 }
@@ -139,8 +139,8 @@ TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
     const ScratchDirectory scratch;
     paint(scratch, "first.png", "320x180");
     paint(scratch, "second.png", "320x180");
-    const std::string first = fileBytes(scratch.path() / "first.png");
-    const std::string second = fileBytes(scratch.path() / "second.png");
+    const std::string first = file_bytes(scratch.path() / "first.png");
+    const std::string second = file_bytes(scratch.path() / "second.png");
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << "two runs painted different files";
 }
@@ -172,7 +172,7 @@ TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
     EXPECT_GT(flame.luminance(), 150.0);
     EXPECT_GT(flame.warmth(), 40.0);
     double brightest = -1.0;
-    double brightestDistance = 0.0;
+    double brightest_distance = 0.0;
     const int reach = w / 10;
     const int fx = static_cast<int>(ravelmoor::LANTERN_P.x * w);
     const int fy = static_cast<int>(ravelmoor::LANTERN_P.y * h);
@@ -181,10 +181,10 @@ TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
             const Pixel c = picture.at(x, y);
             if (c.warmth() < 40.0 || c.luminance() <= brightest) continue;
             brightest = c.luminance();
-            brightestDistance = std::hypot(x - fx, y - fy);
+            brightest_distance = std::hypot(x - fx, y - fy);
         }
     }
-    EXPECT_LE(brightestDistance, 0.012 * w + 1.5) << "the brightest warm point is off the flame";
+    EXPECT_LE(brightest_distance, 0.012 * w + 1.5) << "the brightest warm point is off the flame";
 
     // The moon: bright, pale, far brighter than the sky corners.
     const Pixel moon = picture.around(ravelmoor::MOON_C, 1);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PaintPlateAnchors, ::testing::Values("320x180", 
 TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
     const ScratchDirectory scratch;
     const std::string out = quoted((scratch.path() / "bad.png").string());
-    const std::vector<std::string> badArguments = {
+    const std::vector<std::string> bad_arguments = {
         "",
         out,
         out + " 320",
@@ -232,9 +232,9 @@ TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
         out + " 99999x180",
         out + " 320x180 extra",
     };
-    for (const std::string& arguments : badArguments) {
-        const RunResult result = runTool(scratch, arguments);
-        EXPECT_NE(result.exitCode, 0) << "accepted: " << arguments;
+    for (const std::string& arguments : bad_arguments) {
+        const RunResult result = run_tool(scratch, arguments);
+        EXPECT_NE(result.exit_code, 0) << "accepted: " << arguments;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1)
             << "for: " << arguments << "\n"
             << result.errors;
@@ -252,8 +252,8 @@ TEST(PaintPlateTool, ReportsUnwritableDestinationsWithOneLine) {
         occupied,                                  // a directory is in the way
     };
     for (const fs::path& out : destinations) {
-        const RunResult result = runTool(scratch, quoted(out.string()) + " 64x36");
-        EXPECT_NE(result.exitCode, 0) << out;
+        const RunResult result = run_tool(scratch, quoted(out.string()) + " 64x36");
+        EXPECT_NE(result.exit_code, 0) << out;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << out << "\n"
                                                                                    << result.errors;
     }
@@ -274,7 +274,7 @@ TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
 #endif
     const fs::path plate = fs::path(RAVELMOOR_BUILD_DIR) / "plate.png";
     ASSERT_TRUE(fs::exists(plate)) << plate;
-    const std::optional<Picture> picture = readPng(plate);
+    const std::optional<Picture> picture = read_png(plate);
     ASSERT_TRUE(picture.has_value()) << "cannot decode " << plate;
     EXPECT_EQ(picture->width, 2560);
     EXPECT_EQ(picture->height, 1440);

@@ -8,27 +8,27 @@
 namespace paint {
 namespace {
 
-constexpr int kBoxPasses = 3;
+constexpr int BOX_PASSES = 3;
 
 // Box widths whose three passes approximate a Gaussian of the given sigma.
-std::array<int, kBoxPasses> boxRadii(double sigma) {
-    const double ideal = std::sqrt(12.0 * sigma * sigma / kBoxPasses + 1.0);
+std::array<int, BOX_PASSES> box_radii(double sigma) {
+    const double ideal = std::sqrt(12.0 * sigma * sigma / BOX_PASSES + 1.0);
     int lower = static_cast<int>(std::floor(ideal));
     if (lower % 2 == 0) --lower;
     const int upper = lower + 2;
-    const double m = (12.0 * sigma * sigma - kBoxPasses * lower * lower - 4.0 * kBoxPasses * lower -
-                      3.0 * kBoxPasses) /
+    const double m = (12.0 * sigma * sigma - BOX_PASSES * lower * lower - 4.0 * BOX_PASSES * lower -
+                      3.0 * BOX_PASSES) /
                      (-4.0 * lower - 4.0);
-    const int lowerCount = static_cast<int>(std::lround(m));
-    std::array<int, kBoxPasses> radii{};
-    for (int i = 0; i < kBoxPasses; ++i)
-        radii[static_cast<std::size_t>(i)] = ((i < lowerCount ? lower : upper) - 1) / 2;
+    const int lower_count = static_cast<int>(std::lround(m));
+    std::array<int, BOX_PASSES> radii{};
+    for (int i = 0; i < BOX_PASSES; ++i)
+        radii[static_cast<std::size_t>(i)] = ((i < lower_count ? lower : upper) - 1) / 2;
     return radii;
 }
 
 // One box pass along a line of `count` values spaced `stride` apart, edges clamped.
 template <typename T>
-void boxLine(const T* in, T* out, int count, std::ptrdiff_t stride, int radius) {
+void box_line(const T* in, T* out, int count, std::ptrdiff_t stride, int radius) {
     const float scale = 1.0F / static_cast<float>(2 * radius + 1);
     T sum{};
     const auto value = [&](int i) -> const T& {
@@ -43,7 +43,7 @@ void boxLine(const T* in, T* out, int count, std::ptrdiff_t stride, int radius) 
 
 // One box pass down every column at once, a row at a time, so memory is read in order.
 template <typename T>
-void boxColumns(const Grid<T>& in, Grid<T>& out, int radius) {
+void box_columns(const Grid<T>& in, Grid<T>& out, int radius) {
     const int w = in.width();
     const int h = in.height();
     const float scale = 1.0F / static_cast<float>(2 * radius + 1);
@@ -67,25 +67,25 @@ void boxColumns(const Grid<T>& in, Grid<T>& out, int radius) {
 }
 
 template <typename T>
-Grid<T> blurGrid(const Grid<T>& source, double sigma) {
+Grid<T> blur_grid(const Grid<T>& source, double sigma) {
     if (sigma < 0.5) return source;
     Grid<T> a = source;
     Grid<T> b(source.width(), source.height());
     const int w = source.width();
     const int h = source.height();
-    for (int radius : boxRadii(sigma)) {
+    for (int radius : box_radii(sigma)) {
         if (radius < 1) continue;
         for (int y = 0; y < h; ++y) {
-            boxLine(&a.at(0, y), &b.at(0, y), w, 1, radius);
+            box_line(&a.at(0, y), &b.at(0, y), w, 1, radius);
         }
-        boxColumns(b, a, radius);
+        box_columns(b, a, radius);
     }
     return a;
 }
 
 }  // namespace
 
-Image blurred(const Image& source, double sigma) { return blurGrid(source, sigma); }
-Mask blurred(const Mask& source, double sigma) { return blurGrid(source, sigma); }
+Image blurred(const Image& source, double sigma) { return blur_grid(source, sigma); }
+Mask blurred(const Mask& source, double sigma) { return blur_grid(source, sigma); }
 
 }  // namespace paint

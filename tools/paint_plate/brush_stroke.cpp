@@ -10,11 +10,11 @@
 namespace paint {
 namespace {
 
-constexpr double kTaperPerRadius = 1.6;  // length of a stroke's narrowing ends, in radii
-constexpr double kTaperTip = 0.55;       // width at the very ends, as a fraction of the full width
+constexpr double TAPER_PER_RADIUS = 1.6;  // length of a stroke's narrowing ends, in radii
+constexpr double TAPER_TIP = 0.55;        // width at the very ends, as a fraction of the full width
 
 // A uniform cubic B-spline guided by the control points, sampled about every `spacing` pixels.
-std::vector<Vec2> bSpline(const std::vector<Vec2>& control, double spacing) {
+std::vector<Vec2> b_spline(const std::vector<Vec2>& control, double spacing) {
     if (control.size() < 3) return control;
     std::vector<Vec2> padded;
     padded.push_back(control.front());
@@ -46,15 +46,15 @@ std::vector<Vec2> bSpline(const std::vector<Vec2>& control, double spacing) {
 }  // namespace
 
 void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
-    const std::vector<Vec2> path = bSpline(stroke.points, std::max(1.0, stroke.radius * 0.6));
+    const std::vector<Vec2> path = b_spline(stroke.points, std::max(1.0, stroke.radius * 0.6));
     const double r = stroke.radius;
     // The brush lands and lifts: the stroke narrows over its first and last stretch.
     double total = 0.0;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) total += length(path[i + 1] - path[i]);
-    const double taperLength = r * kTaperPerRadius;
-    const auto widthAt = [&](double s) {
-        const double end = std::min(s, total - s) / taperLength;
-        return r * (kTaperTip + (1.0 - kTaperTip) * std::clamp(end, 0.0, 1.0));
+    const double taper_length = r * TAPER_PER_RADIUS;
+    const auto width_at = [&](double s) {
+        const double end = std::min(s, total - s) / taper_length;
+        return r * (TAPER_TIP + (1.0 - TAPER_TIP) * std::clamp(end, 0.0, 1.0));
     };
     double left = path[0].x;
     double right = path[0].x;
@@ -77,16 +77,16 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
     nearest_.assign(static_cast<std::size_t>(w) * h, 1e30F);
     across_.assign(static_cast<std::size_t>(w) * h, 0.0F);
 
-    const double reachSquared = (r + 0.5) * (r + 0.5);
+    const double reach_squared = (r + 0.5) * (r + 0.5);
     double travelled = 0.0;
     for (std::size_t i = 0; i + 1 < path.size() || (path.size() == 1 && i == 0); ++i) {
         const Vec2 a = path[i];
         const Vec2 b = path.size() == 1 ? a : path[i + 1];
         const Vec2 span = b - a;
-        const double spanLength = length(span);
-        const double spanSquared = std::max(spanLength * spanLength, 1e-9);
-        const double ra = widthAt(travelled);
-        const double rb = widthAt(travelled + spanLength);
+        const double span_length = length(span);
+        const double span_squared = std::max(span_length * span_length, 1e-9);
+        const double ra = width_at(travelled);
+        const double rb = width_at(travelled + span_length);
         const int sx0 = std::max(x0, static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1.0)));
         const int sx1 = std::min(x1, static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1.0)));
         const int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1.0)));
@@ -94,10 +94,10 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
         for (int y = sy0; y <= sy1; ++y) {
             for (int x = sx0; x <= sx1; ++x) {
                 const Vec2 p{x + 0.5, y + 0.5};
-                const double t = std::clamp(dot(p - a, span) / spanSquared, 0.0, 1.0);
+                const double t = std::clamp(dot(p - a, span) / span_squared, 0.0, 1.0);
                 const Vec2 offset = p - (a + span * t);
                 const double squared = dot(offset, offset);
-                if (squared > reachSquared) continue;
+                if (squared > reach_squared) continue;
                 const double d = std::sqrt(squared);
                 const double radius = ra + (rb - ra) * t;
                 const auto c = static_cast<float>(std::clamp(radius - d + 0.5, 0.0, 1.0));
@@ -107,28 +107,28 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
                 // Bristle coordinates come from the nearest piece of the centre line, so
                 // the streaks run smoothly along the whole stroke.
                 if (d < nearest_[k]) {
-                    nearest_[k] = toFloat(d);
+                    nearest_[k] = to_float(d);
                     const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
-                    across_[k] = toFloat(side * std::min(1.0, d / radius));
+                    across_[k] = to_float(side * std::min(1.0, d / radius));
                 }
             }
         }
-        travelled += spanLength;
+        travelled += span_length;
         if (path.size() == 1) break;
     }
 
     // Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
     // Each bristle's load is drawn once; between bristles the paint blends smoothly.
     const double bristles = 3.0 + r * 0.9;
-    const auto bristleCount = static_cast<std::size_t>(std::ceil(2.0 * bristles)) + 2;
-    bristle_.resize(bristleCount);
-    for (std::size_t i = 0; i < bristleCount; ++i) {
-        bristle_[i] = latticeHash(static_cast<std::int64_t>(i), 0, stroke.bristleSeed);
+    const auto bristle_count = static_cast<std::size_t>(std::ceil(2.0 * bristles)) + 2;
+    bristle_.resize(bristle_count);
+    for (std::size_t i = 0; i < bristle_count; ++i) {
+        bristle_[i] = lattice_hash(static_cast<std::int64_t>(i), 0, stroke.bristle_seed);
     }
-    const auto streakAt = [&](double u) {
+    const auto streak_at = [&](double u) {
         const double at = (u + 1.0) * bristles;
         const double base = std::floor(at);
-        const auto i = std::min(bristleCount - 2, static_cast<std::size_t>(std::max(0.0, base)));
+        const auto i = std::min(bristle_count - 2, static_cast<std::size_t>(std::max(0.0, base)));
         const double t = at - base;
         const double smooth = t * t * (3.0 - 2.0 * t);
         return bristle_[i] + (bristle_[i + 1] - bristle_[i]) * smooth;
@@ -141,12 +141,12 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
             const float c = cover_[k];
             if (c <= 0.0F) continue;
             const double u = across_[k];
-            const double streak = streakAt(u);
+            const double streak = streak_at(u);
             const double profile = std::sqrt(std::max(0.0, 1.0 - u * u));
-            const Rgb paint = stroke.colour * toFloat(0.95 + 0.1 * streak);
+            const Rgb paint = stroke.colour * to_float(0.95 + 0.1 * streak);
             const float a = c * opacity;
             canvas_.at(x, y) = mix(canvas_.at(x, y), paint, a);
-            const auto ridge = toFloat(thickness * (0.6 + 0.18 * profile + 0.3 * streak));
+            const auto ridge = to_float(thickness * (0.6 + 0.18 * profile + 0.3 * streak));
             height_.at(x, y) = height_.at(x, y) + (ridge - height_.at(x, y)) * a;
         }
     }

@@ -16,7 +16,7 @@ struct Stroke {
     std::vector<Vec2> points;  // control points of the centre line, in pixels
     Rgb colour;
     double radius;  // pixels
-    std::uint32_t bristleSeed;
+    std::uint32_t bristle_seed;
 };
 
 // Lays strokes on a canvas and on its paint-height field.

@@ -10,11 +10,11 @@ namespace paint {
 
 // Returns the figures' combined coverage, which tells the painter where the
 // picture's detail lives.
-Mask paintFigures(Image& canvas, const Frame& frame);
+Mask paint_figures(Image& canvas, const Frame& frame);
 
 // The lantern's flame. In the scene it comes with its soft halo; as the painter's
 // final touches it is laid again, crisp, with the sparks it sheds into the wind.
 enum class LanternPass { InTheScene, FinalTouches };
-void paintLanternLight(Image& canvas, const Frame& frame, LanternPass pass);
+void paint_lantern_light(Image& canvas, const Frame& frame, LanternPass pass);
 
 }  // namespace paint

@@ -9,6 +9,6 @@
 
 namespace paint {
 
-Image finishPainting(const Painting& painting, const Frame& frame);
+Image finish_painting(const Painting& painting, const Frame& frame);
 
 }  // namespace paint

@@ -12,15 +12,15 @@
 namespace paint {
 namespace {
 
-constexpr std::uint32_t kWobbleSeed = 4242;
-constexpr double kRingReach = 2.6;  // moon radii within which strokes circle the moon
-constexpr float kStrongEdge =
+constexpr std::uint32_t WOBBLE_SEED = 4242;
+constexpr double RING_REACH = 2.6;  // moon radii within which strokes circle the moon
+constexpr float STRONG_EDGE =
     90.0F;  // squared luminance slope per pixel that fully overrides habit
 
 }  // namespace
 
 FlowField::FlowField(const Image& reference, const Frame& frame, double smoothing)
-    : frame_(frame), tensor_(reference.width(), reference.height()), strongEdge_(kStrongEdge) {
+    : frame_(frame), tensor_(reference.width(), reference.height()), strong_edge_(STRONG_EDGE) {
     const int w = reference.width();
     const int h = reference.height();
     const auto lum = [&](int x, int y) { return luminance(reference.clamped(x, y)); };
@@ -38,21 +38,21 @@ FlowField::FlowField(const Image& reference, const Frame& frame, double smoothin
 
 Vec2 FlowField::habit(Vec2 p) const {
     const Vec2 moon = frame_.at(ravelmoor::MOON_C);
-    const double moonRadius = frame_.span(kMoonRadius);
-    const Vec2 fromMoon = p - moon;
-    const double d = length(fromMoon) / moonRadius;
+    const double moon_radius = frame_.span(MOON_RADIUS);
+    const Vec2 from_moon = p - moon;
+    const double d = length(from_moon) / moon_radius;
     // Level streaks with a slow wobble, rising a little to the left as the clouds do.
     const double wobble =
-        (fractalNoise(p.x / frame_.width() * 4.0, p.y / frame_.width() * 8.0, 3, kWobbleSeed) -
+        (fractal_noise(p.x / frame_.width() * 4.0, p.y / frame_.width() * 8.0, 3, WOBBLE_SEED) -
          0.5) *
         0.7;
-    const Vec2 streak{steadyCos(wobble - 0.08), steadySin(wobble - 0.08)};
-    const Vec2 ring = normalized(perpendicular(fromMoon));
+    const Vec2 streak{steady_cos(wobble - 0.08), steady_sin(wobble - 0.08)};
+    const Vec2 ring = normalized(perpendicular(from_moon));
     // Rings hug the disc's edge and its glow; across the face the brush runs level.
-    const double ringWeight = smoothstep(0.75, 1.0, d) * (1.0 - smoothstep(1.0, kRingReach, d));
+    const double ring_weight = smoothstep(0.75, 1.0, d) * (1.0 - smoothstep(1.0, RING_REACH, d));
     Vec2 aligned = ring;
     if (dot(aligned, streak) < 0.0) aligned = aligned * -1.0;
-    return normalized(lerp(streak, aligned, ringWeight));
+    return normalized(lerp(streak, aligned, ring_weight));
 }
 
 Vec2 FlowField::at(Vec2 p) const {
@@ -69,7 +69,7 @@ Vec2 FlowField::at(Vec2 p) const {
                          : (std::abs(b) < 1e-12)        ? Vec2{0.0, 1.0}
                                                         : perpendicular(slope);
     const double coherence = (major - minor) / std::max(1e-6, major + minor);
-    const double weight = coherence * smoothstep(0.0, strongEdge_, major);
+    const double weight = coherence * smoothstep(0.0, strong_edge_, major);
     Vec2 h = habit(p);
     Vec2 along = contour;
     if (dot(along, h) < 0.0) along = along * -1.0;

@@ -23,7 +23,7 @@ class FlowField {
 
     Frame frame_;
     Image tensor_;  // smoothed structure tensor: r = gx*gx, g = gx*gy, b = gy*gy
-    float strongEdge_;
+    float strong_edge_;
 };
 
 }  // namespace paint

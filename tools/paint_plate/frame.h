@@ -20,7 +20,7 @@ class Frame {
     Vec2 at(ravelmoor::PlatePoint p) const { return at(p.x, p.y); }
 
     // A length given as a fraction of the width.
-    double span(double fractionOfWidth) const { return fractionOfWidth * width_; }
+    double span(double fraction_of_width) const { return fraction_of_width * width_; }
 
     // Back from pixels to fractions.
     double fx(double x) const { return x / width_; }

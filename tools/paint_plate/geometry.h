@@ -35,21 +35,21 @@ struct PathPoint {
 };
 
 // Centripetal-free (uniform) Catmull-Rom curve through the points.
-std::vector<Vec2> smoothClosed(const std::vector<Vec2>& points, int samplesPerSpan);
-std::vector<Vec2> smoothOpen(const std::vector<Vec2>& points, int samplesPerSpan);
-std::vector<PathPoint> smoothOpen(const std::vector<PathPoint>& points, int samplesPerSpan);
+std::vector<Vec2> smooth_closed(const std::vector<Vec2>& points, int samples_per_span);
+std::vector<Vec2> smooth_open(const std::vector<Vec2>& points, int samples_per_span);
+std::vector<PathPoint> smooth_open(const std::vector<PathPoint>& points, int samples_per_span);
 
 // Anti-aliased coverage of a closed outline (non-zero winding), merged into the
 // mask by keeping the larger coverage.
-void fillPolygon(Mask& mask, const std::vector<Vec2>& outline);
+void fill_polygon(Mask& mask, const std::vector<Vec2>& outline);
 
 // Coverage of a stroke whose half-width varies along its centre line.
-void fillTaperedPath(Mask& mask, const std::vector<PathPoint>& path);
+void fill_tapered_path(Mask& mask, const std::vector<PathPoint>& path);
 
-void fillEllipse(Mask& mask, Vec2 centre, double radiusX, double radiusY, double angle);
+void fill_ellipse(Mask& mask, Vec2 centre, double radius_x, double radius_y, double angle);
 
 // Union and difference of coverage.
-void mergeMax(Mask& into, const Mask& from);
+void merge_max(Mask& into, const Mask& from);
 void subtract(Mask& from, const Mask& cut);
 
 }  // namespace paint

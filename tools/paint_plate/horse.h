@@ -10,15 +10,15 @@
 namespace paint {
 
 // The middle of the horse's head, where the eye and cheek draw the viewer (plate fractions).
-inline constexpr ravelmoor::PlatePoint kHorseHead{0.700, 0.380};
+inline constexpr ravelmoor::PlatePoint HORSE_HEAD{0.700, 0.380};
 
 struct HorseMasks {
-    Mask farLegs;  // the legs on the far side, half lost in shadow
-    Mask body;     // torso, neck, head, ears and the near legs
-    Mask hair;     // mane and tail, streaming back in the wind
-    Mask gloss;    // soft patches where the black coat catches the sky: crest, shoulder, croup
+    Mask far_legs;  // the legs on the far side, half lost in shadow
+    Mask body;      // torso, neck, head, ears and the near legs
+    Mask hair;      // mane and tail, streaming back in the wind
+    Mask gloss;     // soft patches where the black coat catches the sky: crest, shoulder, croup
 };
 
-HorseMasks shapeHorse(const Frame& frame);
+HorseMasks shape_horse(const Frame& frame);
 
 }  // namespace paint

@@ -10,11 +10,11 @@
 namespace paint {
 
 // Returns the trees' coverage: thin branches the painter must not smear away.
-Mask paintLand(Image& canvas, const Frame& frame);
-void paintForegroundMist(Image& canvas, const Frame& frame);
+Mask paint_land(Image& canvas, const Frame& frame);
+void paint_foreground_mist(Image& canvas, const Frame& frame);
 
 // Where the road runs, as fractions of height at a fraction of width.
-double roadTop(double fx);
-double roadBottom(double fx);
+double road_top(double fx);
+double road_bottom(double fx);
 
 }  // namespace paint

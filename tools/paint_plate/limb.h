@@ -18,10 +18,10 @@ struct Joint {
 };
 
 inline std::vector<PathPoint> limb(const Frame& frame, std::initializer_list<Joint> joints) {
-    constexpr int kSamplesPerSpan = 6;
+    constexpr int SAMPLES_PER_SPAN = 6;
     std::vector<PathPoint> path;
     for (const Joint& j : joints) path.push_back({frame.at(j.x, j.y), frame.span(j.radius)});
-    return smoothOpen(path, kSamplesPerSpan);
+    return smooth_open(path, SAMPLES_PER_SPAN);
 }
 
 }  // namespace paint

@@ -14,30 +14,30 @@
 
 namespace {
 
-constexpr int kMinSide = 16;    // pixels; below this the figures vanish
-constexpr int kMaxSide = 8192;  // pixels; keeps the canvas and its masks within memory
+constexpr int MIN_SIDE = 16;    // pixels; below this the figures vanish
+constexpr int MAX_SIDE = 8192;  // pixels; keeps the canvas and its masks within memory
 
 struct Size {
     int width;
     int height;
 };
 
-std::optional<int> parseSide(std::string_view text) {
+std::optional<int> parse_side(std::string_view text) {
     if (text.empty() || text.size() > 5) return std::nullopt;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < kMinSide || value > kMaxSide) return std::nullopt;
+    if (value < MIN_SIDE || value > MAX_SIDE) return std::nullopt;
     return value;
 }
 
-std::optional<Size> parseSize(std::string_view text) {
+std::optional<Size> parse_size(std::string_view text) {
     const std::size_t cross = text.find('x');
     if (cross == std::string_view::npos) return std::nullopt;
-    const auto width = parseSide(text.substr(0, cross));
-    const auto height = parseSide(text.substr(cross + 1));
+    const auto width = parse_side(text.substr(0, cross));
+    const auto height = parse_side(text.substr(cross + 1));
     if (!width || !height) return std::nullopt;
     return Size{*width, *height};
 }
@@ -45,17 +45,17 @@ std::optional<Size> parseSize(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Size> size = argc == 3 ? parseSize(argv[2]) : std::nullopt;
+    const std::optional<Size> size = argc == 3 ? parse_size(argv[2]) : std::nullopt;
     if (!size) {
         std::fprintf(stderr, "usage: paint_plate <out.png> <W>x<H>  (each side %d..%d pixels)\n",
-                     kMinSide, kMaxSide);
+                     MIN_SIDE, MAX_SIDE);
         return 2;
     }
     const paint::Frame frame(size->width, size->height);
-    const paint::Scene scene = paint::composeScene(frame);
-    const paint::Painting painting = paint::paintWithStrokes(scene, frame);
-    const paint::Image finished = paint::finishPainting(painting, frame);
-    const std::string error = paint::writePngAtomically(finished, argv[1]);
+    const paint::Scene scene = paint::compose_scene(frame);
+    const paint::Painting painting = paint::paint_with_strokes(scene, frame);
+    const paint::Image finished = paint::finish_painting(painting, frame);
+    const std::string error = paint::write_png_atomically(finished, argv[1]);
     if (!error.empty()) {
         std::fprintf(stderr, "paint_plate: %s\n", error.c_str());
         return 1;

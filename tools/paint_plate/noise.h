@@ -8,12 +8,12 @@
 namespace paint {
 
 // Value noise in [0, 1], one feature per unit of x and y.
-double valueNoise(double x, double y, std::uint32_t seed);
+double value_noise(double x, double y, std::uint32_t seed);
 
 // Sum of octaves of value noise, normalised to [0, 1].
-double fractalNoise(double x, double y, int octaves, std::uint32_t seed);
+double fractal_noise(double x, double y, int octaves, std::uint32_t seed);
 
 // Hash of an integer lattice point to [0, 1).
-double latticeHash(std::int64_t x, std::int64_t y, std::uint32_t seed);
+double lattice_hash(std::int64_t x, std::int64_t y, std::uint32_t seed);
 
 }  // namespace paint

@@ -16,44 +16,44 @@
 namespace paint {
 namespace {
 
-constexpr double kReferenceWidth = 2560.0;  // pixels the brush sizes below are chosen for
-constexpr std::uint32_t kBrushSeed = 1848;
+constexpr double REFERENCE_WIDTH = 2560.0;  // pixels the brush sizes below are chosen for
+constexpr std::uint32_t BRUSH_SEED = 1848;
 
 struct BrushLayer {
-    double radius;    // pixels at the reference width
-    float threshold;  // mean colour error in a cell (0-255 scale) that calls for a stroke
-    float minDetail;  // strokes only where the detail map reaches this
+    double radius;     // pixels at the reference width
+    float threshold;   // mean colour error in a cell (0-255 scale) that calls for a stroke
+    float min_detail;  // strokes only where the detail map reaches this
     float opacity;
-    int minLength;  // control points
-    int maxLength;
-    double curvatureFilter;  // 1 follows the field at once, lower smooths the turn
+    int min_length;  // control points
+    int max_length;
+    double curvature_filter;  // 1 follows the field at once, lower smooths the turn
 };
 
-constexpr BrushLayer kLayers[] = {
+constexpr BrushLayer LAYERS[] = {
     {32.0, 0.0F, 0.0F, 0.95F, 4, 16, 0.7},
     {16.0, 9.0F, 0.0F, 0.95F, 4, 14, 0.7},
     {8.0, 8.0F, 0.05F, 1.0F, 3, 12, 0.8},
     {4.0, 7.0F, 0.45F, 1.0F, 2, 10, 0.9},
 };
 
-constexpr double kBlurFactor = 0.5;     // reference blur sigma per brush radius
-constexpr double kFlowSmoothing = 2.0;  // structure smoothing per brush radius
-constexpr double kHueJitter = 3.0 * kPi / 180.0;
-constexpr double kValueJitter = 0.05;
-constexpr double kWidthJitter = 0.15;
+constexpr double BLUR_FACTOR = 0.5;     // reference blur sigma per brush radius
+constexpr double FLOW_SMOOTHING = 2.0;  // structure smoothing per brush radius
+constexpr double HUE_JITTER = 3.0 * PI / 180.0;
+constexpr double VALUE_JITTER = 0.05;
+constexpr double WIDTH_JITTER = 0.15;
 // A stroke ends where the picture leaves its colour by this much (0-255 scale): big
 // brushes tolerate more, so broad areas get long sweeps.
-constexpr double kLeaveColourBase = 18.0;
-constexpr double kLeaveColourPerRadius = 0.9;  // per pixel of brush radius at the reference width
+constexpr double LEAVE_COLOUR_BASE = 18.0;
+constexpr double LEAVE_COLOUR_PER_RADIUS = 0.9;  // per pixel of brush radius at the reference width
 
-Rgb rotateHue(Rgb c, double angle) {
+Rgb rotate_hue(Rgb c, double angle) {
     // Rotation about the grey axis keeps the value while turning the hue.
-    const double cosA = steadyCos(angle);
-    const double sinA = steadySin(angle);
-    const double k = (1.0 - cosA) / 3.0;
-    const double s = sinA / std::sqrt(3.0);
+    const double cos_a = steady_cos(angle);
+    const double sin_a = steady_sin(angle);
+    const double k = (1.0 - cos_a) / 3.0;
+    const double s = sin_a / std::sqrt(3.0);
     const auto row = [&](double x, double y, double z) {
-        return toFloat(x * (cosA + k) + y * (k - s) + z * (k + s));
+        return to_float(x * (cos_a + k) + y * (k - s) + z * (k + s));
     };
     return {row(c.r, c.g, c.b), row(c.g, c.b, c.r), row(c.b, c.r, c.g)};
 }
@@ -68,11 +68,11 @@ class LayerPainter {
         : scene_(scene),
           layer_(layer),
           radius_(std::max(1.0, layer.radius * scale)),
-          leaveLimit_(toFloat(kLeaveColourBase + kLeaveColourPerRadius * layer.radius)),
+          leave_limit_(to_float(LEAVE_COLOUR_BASE + LEAVE_COLOUR_PER_RADIUS * layer.radius)),
           first_(first),
           random_(random),
-          reference_(blurred(scene.colour, kBlurFactor * radius_)),
-          flow_(reference_, frame, kFlowSmoothing * radius_) {}
+          reference_(blurred(scene.colour, BLUR_FACTOR * radius_)),
+          flow_(reference_, frame, FLOW_SMOOTHING * radius_) {}
 
     std::vector<Stroke> plan(const Image& canvas) {
         std::vector<Stroke> strokes;
@@ -98,7 +98,7 @@ class LayerPainter {
                 }
                 const double mean = sum / ((ex - cx) * (ey - cy));
                 if (!first_ && mean <= layer_.threshold) continue;
-                if (scene_.detail.sample(start.x, start.y) < layer_.minDetail) continue;
+                if (scene_.detail.sample(start.x, start.y) < layer_.min_detail) continue;
                 strokes.push_back(trace(canvas, start));
             }
         }
@@ -116,28 +116,28 @@ class LayerPainter {
         Stroke stroke;
         Rgb colour = reference_.sample(start.x, start.y);
         const Rgb original = colour;
-        colour = rotateHue(colour, kHueJitter * random_.signedUnit());
-        colour = clamp255(colour * toFloat(1.0 + kValueJitter * random_.signedUnit()));
+        colour = rotate_hue(colour, HUE_JITTER * random_.signed_unit());
+        colour = clamp255(colour * to_float(1.0 + VALUE_JITTER * random_.signed_unit()));
         stroke.colour = colour;
-        stroke.radius = radius_ * (1.0 + kWidthJitter * random_.signedUnit());
-        stroke.bristleSeed = random_.raw();
+        stroke.radius = radius_ * (1.0 + WIDTH_JITTER * random_.signed_unit());
+        stroke.bristle_seed = random_.raw();
         stroke.points.push_back(start);
         Vec2 p = start;
         Vec2 previous{0.0, 0.0};
-        for (int i = 1; i < layer_.maxLength; ++i) {
+        for (int i = 1; i < layer_.max_length; ++i) {
             Vec2 d = flow_.at(p);
             if (dot(d, previous) < 0.0) d = d * -1.0;
             if (i > 1)
-                d = normalized(d * layer_.curvatureFilter +
-                               previous * (1.0 - layer_.curvatureFilter));
+                d = normalized(d * layer_.curvature_filter +
+                               previous * (1.0 - layer_.curvature_filter));
             const Vec2 next = p + d * radius_;
             if (next.x < -radius_ || next.y < -radius_ || next.x > canvas.width() + radius_ ||
                 next.y > canvas.height() + radius_) {
                 break;
             }
             const Rgb want = reference_.sample(next.x, next.y);
-            if (distance(want, original) > leaveLimit_) break;
-            if (i >= layer_.minLength && !first_ &&
+            if (distance(want, original) > leave_limit_) break;
+            if (i >= layer_.min_length && !first_ &&
                 distance(want, canvas.sample(next.x, next.y)) < distance(want, original)) {
                 break;
             }
@@ -151,7 +151,7 @@ class LayerPainter {
     const Scene& scene_;
     const BrushLayer& layer_;
     double radius_;
-    float leaveLimit_;
+    float leave_limit_;
     bool first_;
     Random& random_;
     Image reference_;
@@ -160,14 +160,14 @@ class LayerPainter {
 
 }  // namespace
 
-Painting paintWithStrokes(const Scene& scene, const Frame& frame) {
-    const double scale = frame.width() / kReferenceWidth;
-    Painting painting{blurred(scene.colour, kLayers[0].radius * scale),
+Painting paint_with_strokes(const Scene& scene, const Frame& frame) {
+    const double scale = frame.width() / REFERENCE_WIDTH;
+    Painting painting{blurred(scene.colour, LAYERS[0].radius * scale),
                       Mask(frame.width(), frame.height(), 0.3F)};
-    Random random(kBrushSeed);
-    StrokeRenderer renderer(painting.colour, painting.paintHeight);
+    Random random(BRUSH_SEED);
+    StrokeRenderer renderer(painting.colour, painting.paint_height);
     bool first = true;
-    for (const BrushLayer& layer : kLayers) {
+    for (const BrushLayer& layer : LAYERS) {
         LayerPainter painter(scene, frame, layer, scale, first, random);
         const std::vector<Stroke> strokes = painter.plan(painting.colour);
         for (const Stroke& stroke : strokes) renderer.draw(stroke, painter.opacity());

@@ -13,9 +13,9 @@ namespace paint {
 
 struct Painting {
     Image colour;
-    Mask paintHeight;  // thickness of paint, for lighting the relief
+    Mask paint_height;  // thickness of paint, for lighting the relief
 };
 
-Painting paintWithStrokes(const Scene& scene, const Frame& frame);
+Painting paint_with_strokes(const Scene& scene, const Frame& frame);
 
 }  // namespace paint

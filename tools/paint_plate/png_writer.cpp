@@ -15,7 +15,7 @@
 namespace paint {
 namespace {
 
-constexpr int kCompressionLevel = 6;
+constexpr int COMPRESSION_LEVEL = 6;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -40,7 +40,7 @@ class PngWriteStruct {
     png_infop info_;
 };
 
-std::uint8_t toByte(float value) {
+std::uint8_t to_byte(float value) {
     const float clamped = value < 0.0F ? 0.0F : (value > 255.0F ? 255.0F : value);
     return static_cast<std::uint8_t>(std::lround(clamped));
 }
@@ -53,7 +53,7 @@ bool encode(PngWriteStruct& writer, std::FILE* file, int width, int height,
     png_set_IHDR(writer.png(), writer.info(), static_cast<png_uint_32>(width),
                  static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(writer.png(), kCompressionLevel);
+    png_set_compression_level(writer.png(), COMPRESSION_LEVEL);
     png_set_filter(writer.png(), PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(writer.png(), writer.info());
     png_write_image(writer.png(), rows.data());
@@ -63,7 +63,7 @@ bool encode(PngWriteStruct& writer, std::FILE* file, int width, int height,
 
 }  // namespace
 
-std::string writePngAtomically(const Image& image, const std::string& path) {
+std::string write_png_atomically(const Image& image, const std::string& path) {
     const int width = image.width();
     const int height = image.height();
     std::vector<png_byte> bytes(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
@@ -75,9 +75,9 @@ std::string writePngAtomically(const Image& image, const std::string& path) {
         rows[static_cast<std::size_t>(y)] = row;
         for (int x = 0; x < width; ++x) {
             const Rgb c = image.at(x, y);
-            row[3 * x] = toByte(c.r);
-            row[3 * x + 1] = toByte(c.g);
-            row[3 * x + 2] = toByte(c.b);
+            row[3 * x] = to_byte(c.r);
+            row[3 * x + 1] = to_byte(c.g);
+            row[3 * x + 2] = to_byte(c.b);
         }
     }
 

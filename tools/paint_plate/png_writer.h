@@ -11,6 +11,6 @@ namespace paint {
 
 // Writes beside the target first and renames over it, so a reader never sees a
 // half-written file. Returns an empty string on success, else what went wrong.
-std::string writePngAtomically(const Image& image, const std::string& path);
+std::string write_png_atomically(const Image& image, const std::string& path);
 
 }  // namespace paint

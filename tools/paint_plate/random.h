@@ -18,7 +18,7 @@ class Random {
     double range(double low, double high) { return low + (high - low) * unit(); }
 
     // Uniform in [-1, 1).
-    double signedUnit() { return 2.0 * unit() - 1.0; }
+    double signed_unit() { return 2.0 * unit() - 1.0; }
 
     std::uint32_t raw() { return static_cast<std::uint32_t>(engine_()); }
 

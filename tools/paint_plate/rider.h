@@ -10,7 +10,7 @@
 namespace paint {
 
 // Centre of the rider's head, between the lantern and the moon (plate fractions).
-inline constexpr ravelmoor::PlatePoint kRiderHead{0.493, 0.166};
+inline constexpr ravelmoor::PlatePoint RIDER_HEAD{0.493, 0.166};
 
 struct RiderMasks {
     Vec2 collar;  // where the cloak is pinned, in pixels
@@ -25,6 +25,6 @@ struct RiderMasks {
     Mask reins;
 };
 
-RiderMasks shapeRider(const Frame& frame);
+RiderMasks shape_rider(const Frame& frame);
 
 }  // namespace paint

@@ -13,6 +13,6 @@ struct Scene {
     Mask detail;  // 1 where the finest brushes are worth their cost
 };
 
-Scene composeScene(const Frame& frame);
+Scene compose_scene(const Frame& frame);
 
 }  // namespace paint

@@ -11,6 +11,6 @@ inline double smoothstep(double edge0, double edge1, double x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-inline float toFloat(double value) { return static_cast<float>(value); }
+inline float to_float(double value) { return static_cast<float>(value); }
 
 }  // namespace paint

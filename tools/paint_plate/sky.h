@@ -8,8 +8,8 @@
 namespace paint {
 
 // Moon radius as a fraction of the plate width.
-inline constexpr double kMoonRadius = 0.066;
+inline constexpr double MOON_RADIUS = 0.066;
 
-void paintSky(Image& canvas, const Frame& frame);
+void paint_sky(Image& canvas, const Frame& frame);
 
 }  // namespace paint

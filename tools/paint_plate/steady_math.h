@@ -10,17 +10,17 @@
 
 namespace paint {
 
-inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double PI = 3.14159265358979323846;
 
 inline double square(double x) { return x * x; }
 
 // e^x, by splitting off a power of two and summing the series for the rest.
-inline double steadyExp(double x) {
-    constexpr double kLn2 = 0.69314718055994530942;
+inline double steady_exp(double x) {
+    constexpr double LN2 = 0.69314718055994530942;
     if (x < -700.0) return 0.0;
     if (x > 700.0) x = 700.0;
-    const double k = std::floor(x / kLn2 + 0.5);
-    const double r = x - k * kLn2;  // |r| <= ln 2 / 2
+    const double k = std::floor(x / LN2 + 0.5);
+    const double r = x - k * LN2;  // |r| <= ln 2 / 2
     double term = 1.0;
     double sum = 1.0;
     for (int n = 1; n <= 14; ++n) {
@@ -31,13 +31,13 @@ inline double steadyExp(double x) {
 }
 
 // A bell of width one: e^(-t*t), the falloff of every glow in the picture.
-inline double bell(double t) { return steadyExp(-t * t); }
+inline double bell(double t) { return steady_exp(-t * t); }
 
 // sin x, by folding x into [-pi/2, pi/2] and summing the series.
-inline double steadySin(double x) {
-    double r = x - 2.0 * kPi * std::floor(x / (2.0 * kPi) + 0.5);  // [-pi, pi]
-    if (r > kPi / 2) r = kPi - r;
-    if (r < -kPi / 2) r = -kPi - r;
+inline double steady_sin(double x) {
+    double r = x - 2.0 * PI * std::floor(x / (2.0 * PI) + 0.5);  // [-pi, pi]
+    if (r > PI / 2) r = PI - r;
+    if (r < -PI / 2) r = -PI - r;
     const double r2 = r * r;
     double term = r;
     double sum = r;
@@ -48,10 +48,10 @@ inline double steadySin(double x) {
     return sum;
 }
 
-inline double steadyCos(double x) { return steadySin(x + kPi / 2); }
+inline double steady_cos(double x) { return steady_sin(x + PI / 2); }
 
 // atan x for any x, by halving the angle until the series converges fast.
-inline double steadyAtan(double x) {
+inline double steady_atan(double x) {
     const bool invert = std::abs(x) > 1.0;
     double t = invert ? 1.0 / x : x;
     // atan t = 2 atan(t / (1 + sqrt(1 + t^2))), twice: |t| <= tan(pi/16).
@@ -66,19 +66,19 @@ inline double steadyAtan(double x) {
     }
     const double angle = 4.0 * sum;
     if (!invert) return angle;
-    return (x > 0.0 ? kPi / 2 : -kPi / 2) - angle;
+    return (x > 0.0 ? PI / 2 : -PI / 2) - angle;
 }
 
-inline double steadyAtan2(double y, double x) {
-    if (x > 0.0) return steadyAtan(y / x);
-    if (x < 0.0) return steadyAtan(y / x) + (y >= 0.0 ? kPi : -kPi);
-    if (y > 0.0) return kPi / 2;
-    if (y < 0.0) return -kPi / 2;
+inline double steady_atan2(double y, double x) {
+    if (x > 0.0) return steady_atan(y / x);
+    if (x < 0.0) return steady_atan(y / x) + (y >= 0.0 ? PI : -PI);
+    if (y > 0.0) return PI / 2;
+    if (y < 0.0) return -PI / 2;
     return 0.0;
 }
 
 // Natural logarithm of a positive number, through atanh of a small argument.
-inline double steadyLog(double x) {
+inline double steady_log(double x) {
     int exponent = 0;
     double m = std::frexp(x, &exponent);  // [0.5, 1)
     if (m < 0.70710678118654752440) {
@@ -96,9 +96,9 @@ inline double steadyLog(double x) {
     return 2.0 * sum + exponent * 0.69314718055994530942;
 }
 
-inline double steadyPow(double base, double exponent) {
+inline double steady_pow(double base, double exponent) {
     if (base <= 0.0) return 0.0;
-    return steadyExp(exponent * steadyLog(base));
+    return steady_exp(exponent * steady_log(base));
 }
 
 }  // namespace paint

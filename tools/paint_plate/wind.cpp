@@ -16,13 +16,13 @@
 namespace paint {
 namespace {
 
-constexpr std::uint32_t kDustSeed = 73;
-constexpr std::uint32_t kLeafSeed = 1793;
-constexpr Rgb kDust{132, 128, 118};
-constexpr Rgb kLeaf{38, 28, 22};
-constexpr double kShadowStrength = 0.55;
+constexpr std::uint32_t DUST_SEED = 73;
+constexpr std::uint32_t LEAF_SEED = 1793;
+constexpr Rgb DUST{132, 128, 118};
+constexpr Rgb LEAF{38, 28, 22};
+constexpr double SHADOW_STRENGTH = 0.55;
 
-void darkenUnder(Image& canvas, const Mask& mask, Rgb colour, float strength) {
+void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
             const float m = mask.at(x, y);
@@ -33,35 +33,35 @@ void darkenUnder(Image& canvas, const Mask& mask, Rgb colour, float strength) {
 
 }  // namespace
 
-void paintGroundShadow(Image& canvas, const Frame& frame) {
+void paint_ground_shadow(Image& canvas, const Frame& frame) {
     // The moon stands behind the rider, so the shadow falls toward the viewer, pooled
     // under the body and darkest at the planted hooves.
     Mask shadow(frame.width(), frame.height());
-    fillEllipse(shadow, frame.at(0.50, 0.925), frame.span(0.13), frame.span(0.018), 0.0);
+    fill_ellipse(shadow, frame.at(0.50, 0.925), frame.span(0.13), frame.span(0.018), 0.0);
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-        fillEllipse(shadow, frame.at(hoof.x - 0.005, hoof.y + 0.012), frame.span(0.03),
-                    frame.span(0.008), 0.0);
+        fill_ellipse(shadow, frame.at(hoof.x - 0.005, hoof.y + 0.012), frame.span(0.03),
+                     frame.span(0.008), 0.0);
     }
     shadow = blurred(shadow, frame.span(0.008));
-    darkenUnder(canvas, shadow, palette::kRuts * 0.5F, toFloat(kShadowStrength));
+    darken_under(canvas, shadow, palette::RUTS * 0.5F, to_float(SHADOW_STRENGTH));
 }
 
-void paintDust(Image& canvas, const Frame& frame) {
+void paint_dust(Image& canvas, const Frame& frame) {
     // Puffs kicked back from each planted hoof, thinning as they trail left.
-    Random random(kDustSeed);
+    Random random(DUST_SEED);
     Mask dust(frame.width(), frame.height());
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
         for (int i = 0; i < 9; ++i) {
             const double t = i / 8.0;
             // One draw per statement: the order of draws inside one expression is up to the
             // compiler.
-            const double scatter = random.signedUnit();
+            const double scatter = random.signed_unit();
             const double rise = random.unit();
-            const double tilt = random.signedUnit();
+            const double tilt = random.signed_unit();
             const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * scatter,
                                      hoof.y - 0.012 - 0.03 * t * rise);
-            fillEllipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
-                        0.1 * tilt);
+            fill_ellipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
+                         0.1 * tilt);
         }
     }
     dust = blurred(dust, frame.span(0.007));
@@ -70,28 +70,28 @@ void paintDust(Image& canvas, const Frame& frame) {
             const float m = dust.at(x, y);
             if (m <= 0.0F) continue;
             const double grain =
-                fractalNoise(x / frame.span(0.02), y / frame.span(0.01), 3, kDustSeed);
-            canvas.at(x, y) = mix(canvas.at(x, y), kDust, m * toFloat(0.35 + 0.4 * grain));
+                fractal_noise(x / frame.span(0.02), y / frame.span(0.01), 3, DUST_SEED);
+            canvas.at(x, y) = mix(canvas.at(x, y), DUST, m * to_float(0.35 + 0.4 * grain));
         }
     }
 }
 
-void paintLeaves(Image& canvas, const Frame& frame) {
-    Random random(kLeafSeed);
+void paint_leaves(Image& canvas, const Frame& frame) {
+    Random random(LEAF_SEED);
     Mask leaves(frame.width(), frame.height());
-    constexpr int kLeaves = 16;
-    for (int i = 0; i < kLeaves; ++i) {
+    constexpr int LEAVES = 16;
+    for (int i = 0; i < LEAVES; ++i) {
         // Scattered across the lower picture and over the moor, clear of the figures' heads.
         const double fx = 0.03 + 0.94 * random.unit();
         const double fy = 0.5 + 0.45 * random.unit();
         const Vec2 at = frame.at(fx, fy);
         const double size = frame.span(0.004 + 0.004 * random.unit());
-        const double angle = random.unit() * kPi;
-        const Vec2 along{steadyCos(angle), steadySin(angle)};
-        fillPolygon(leaves, {at - along * size * 1.4, at + perpendicular(along) * size * 0.55,
-                             at + along * size * 1.4, at - perpendicular(along) * size * 0.45});
+        const double angle = random.unit() * PI;
+        const Vec2 along{steady_cos(angle), steady_sin(angle)};
+        fill_polygon(leaves, {at - along * size * 1.4, at + perpendicular(along) * size * 0.55,
+                              at + along * size * 1.4, at - perpendicular(along) * size * 0.45});
     }
-    darkenUnder(canvas, leaves, kLeaf, 0.9F);
+    darken_under(canvas, leaves, LEAF, 0.9F);
 }
 
 }  // namespace paint

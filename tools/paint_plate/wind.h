@@ -8,8 +8,8 @@
 
 namespace paint {
 
-void paintGroundShadow(Image& canvas, const Frame& frame);
-void paintDust(Image& canvas, const Frame& frame);
-void paintLeaves(Image& canvas, const Frame& frame);
+void paint_ground_shadow(Image& canvas, const Frame& frame);
+void paint_dust(Image& canvas, const Frame& frame);
+void paint_leaves(Image& canvas, const Frame& frame);
 
 }  // namespace paint
