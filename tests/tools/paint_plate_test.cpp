@@ -167,7 +167,7 @@ TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
     const int h = picture.height;
 
     // The flame: bright, warm, and the brightest warm spot within a tenth of the width
-    // (the lit glass and the sparks around it must stay below it).
+    // (the lit glass around it must stay below it).
     const Pixel flame = picture.around(ravelmoor::LANTERN_P, 1);
     EXPECT_GT(flame.luminance(), 150.0);
     EXPECT_GT(flame.warmth(), 40.0);

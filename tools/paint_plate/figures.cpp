@@ -8,7 +8,6 @@
 #include "paint_plate/horse.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/palette.h"
-#include "paint_plate/random.h"
 #include "paint_plate/rider.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/sky.h"
@@ -22,7 +21,6 @@ constexpr double RIM_WIDTH = 0.0032;     // moonlit edge width, fraction of widt
 constexpr double FORM_SOFTNESS = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t FOLD_SEED = 919;
 constexpr std::uint32_t RIM_SEED = 3301;
-constexpr std::uint32_t SPARK_SEED = 2027;
 constexpr double HALO_REACH = 0.25;  // fraction of width beyond which the lantern's halo is nil
 
 struct Material {
@@ -236,34 +234,6 @@ void paint_lantern_light(Image& canvas, const Frame& frame, LanternPass pass) {
                         to_float(core));
             }
             canvas.at(x, y) = c;
-        }
-    }
-    if (pass == LanternPass::InTheScene) return;
-    // Sparks torn from the lantern stream back on the wind.
-    Random random(SPARK_SEED);
-    Mask trails(canvas.width(), canvas.height());
-    Mask cores(canvas.width(), canvas.height());
-    constexpr int SPARKS = 26;
-    for (int i = 0; i < SPARKS; ++i) {
-        // One draw per statement: the order of draws inside one expression is up to the compiler.
-        const double t = random.unit();
-        const double spread = random.signed_unit();
-        const double drift = random.signed_unit();
-        const double streak = random.unit();
-        const double tilt = random.signed_unit();
-        const Vec2 at = flame + Vec2{-frame.span(0.02 + 0.22 * t),
-                                     frame.span(0.03 * spread + 0.04 * t * drift)};
-        const Vec2 tail = at + Vec2{frame.span(0.004 + 0.006 * streak), frame.span(0.001 * tilt)};
-        const double r = frame.span(0.0008 + 0.0009 * random.unit()) * (1.0 - 0.5 * t);
-        // A hot core leading, a fading trail behind it.
-        fill_tapered_path(trails, {{at, r * 0.8}, {tail, r * 0.15}});
-        fill_ellipse(cores, at, r * 1.1, r * 1.1, 0.0);
-    }
-    for (int y = 0; y < canvas.height(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
-            Rgb& c = canvas.at(x, y);
-            c = mix(c, palette::GLASS, trails.at(x, y) * 0.7F);
-            c = mix(c, palette::FLAME, cores.at(x, y));
         }
     }
 }

@@ -13,7 +13,8 @@ namespace paint {
 Mask paint_figures(Image& canvas, const Frame& frame);
 
 // The lantern's flame. In the scene it comes with its soft halo; as the painter's
-// final touches it is laid again, crisp, with the sparks it sheds into the wind.
+// final touch it is laid again, crisp. Its sparks are left to the program, which
+// streams them live over the painting: painted ones beneath would read as frozen.
 enum class LanternPass { InTheScene, FinalTouches };
 void paint_lantern_light(Image& canvas, const Frame& frame, LanternPass pass);
 
