@@ -156,6 +156,45 @@ TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"plate.png", "stderr.txt"}));
 }
 
+// Two builds may paint the same path at once; each run must finish its own file, and
+// the survivor must be a whole painting, not two interleaved ones.
+TEST(PaintPlateTool, RunsPaintingOnePathAtOnceAllSucceed) {
+    constexpr int RUNS = 8;    // at once; small paintings, so that their writes overlap
+    constexpr int ROUNDS = 4;  // a collision depends on timing, so it gets several chances
+    const ScratchDirectory scratch;
+    paint(scratch, "solo.png", "64x36");
+    const std::string solo = file_bytes(scratch.path() / "solo.png");
+    ASSERT_FALSE(solo.empty());
+
+    const fs::path out = scratch.path() / "plate.png";
+    const fs::path codes = scratch.path() / "codes.txt";
+    const fs::path errors = scratch.path() / "stderr.txt";
+    const std::string one_run = quoted(PAINT_PLATE_BINARY) + " " + quoted(out.string()) +
+                                " 64x36 2>>" + quoted(errors.string()) +
+                                " >/dev/null </dev/null; echo $? >>" + quoted(codes.string());
+    std::string command;
+    for (int i = 0; i < RUNS; ++i) command += "(" + one_run + ") & ";
+    command += "wait";
+    std::string all_succeeded;
+    for (int i = 0; i < RUNS; ++i) all_succeeded += "0\n";
+
+    for (int round = 0; round < ROUNDS; ++round) {
+        fs::remove(codes);
+        fs::remove(errors);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(file_bytes(codes), all_succeeded)
+            << "round " << round << ": " << file_bytes(errors);
+        EXPECT_TRUE(file_bytes(out) == solo) << "round " << round << ": not the solo painting";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"codes.txt", "plate.png", "solo.png", "stderr.txt"}));
+}
+
 class PaintPlateAnchors : public ::testing::TestWithParam<const char*> {};
 
 // The anchors must hold at every size, since all geometry scales with the canvas.

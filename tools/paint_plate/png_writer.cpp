@@ -1,6 +1,7 @@
 #include "paint_plate/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -81,7 +83,7 @@ std::string write_png_atomically(const Image& image, const std::string& path) {
         }
     }
 
-    const std::string temporary = path + ".partial";
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".partial";
     {
         FileHandle file(std::fopen(temporary.c_str(), "wb"));
         if (!file) return "cannot create " + temporary + ": " + std::strerror(errno);

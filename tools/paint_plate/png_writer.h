@@ -9,8 +9,9 @@
 
 namespace paint {
 
-// Writes beside the target first and renames over it, so a reader never sees a
-// half-written file. Returns an empty string on success, else what went wrong.
+// Writes beside the target first (`<path>.<process id>.partial`) and renames over
+// it, so a reader never sees a half-written file and runs painting the same path at
+// once never share one. Returns an empty string on success, else what went wrong.
 std::string write_png_atomically(const Image& image, const std::string& path);
 
 }  // namespace paint
