@@ -107,28 +107,76 @@ void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
     }
 }
 
-}  // namespace
-
-void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
-                     std::uint32_t* destination, int count) {
-    int x = 0;
-    for (; x + AVX2_PIXELS <= count; x += AVX2_PIXELS) {
+// The vertical pass for rows with TAPS taps (0: any count, known only at run
+// time). The weight pairs are set up once per row, not once per block. The
+// last block is moved back to end at `count`: it recomputes a few pixels
+// already written, with the same result, instead of leaving them to the
+// scalar code. Needs count >= AVX2_PIXELS.
+template <int TAPS>
+void scale_rows_fixed(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
+                      std::uint32_t* destination, int count) {
+    constexpr int MAX_FIXED_PAIRS = 2;
+    static_assert((TAPS + 1) / 2 <= MAX_FIXED_PAIRS);
+    const int tap_count = TAPS != 0 ? TAPS : taps;
+    const int pairs = (tap_count + 1) / 2;
+    __m256i fixed_pairs[MAX_FIXED_PAIRS];
+    // Local copies, which the stores cannot be assumed to leave alone.
+    const std::uint32_t* fixed_rows[2 * MAX_FIXED_PAIRS];
+    const auto pair_weights = [&](int p) {
+        // An odd last tap pairs with itself at weight 0.
+        const int k = 2 * p;
+        const auto partner = static_cast<std::uint32_t>(k + 1 < tap_count ? weights[k + 1] : 0);
+        return _mm256_set1_epi16(static_cast<short>(weights[k] | (partner << 8)));
+    };
+    if constexpr (TAPS != 0) {
+        for (int p = 0; p < pairs; ++p) fixed_pairs[p] = pair_weights(p);
+        for (int k = 0; k < TAPS; ++k) fixed_rows[k] = rows[k];
+    }
+    const auto row = [&](int k) { return TAPS != 0 ? fixed_rows[k] : rows[k]; };
+    const auto block = [&](int x) {
         __m256i low = _mm256_setzero_si256();
         __m256i high = _mm256_setzero_si256();
-        for (int k = 0; k < taps; k += 2) {
-            // An odd last tap pairs with itself at weight 0.
-            const bool paired = k + 1 < taps;
-            const __m256i a = signed_pixels(load(rows[k] + x));
-            const __m256i b = signed_pixels(load(rows[paired ? k + 1 : k] + x));
-            const auto partner = static_cast<std::uint32_t>(paired ? weights[k + 1] : 0);
-            const __m256i pair = _mm256_set1_epi16(static_cast<short>(weights[k] | (partner << 8)));
+        for (int p = 0; p < pairs; ++p) {
+            const int k = 2 * p;
+            const __m256i a = signed_pixels(load(row(k) + x));
+            const __m256i b = k + 1 < tap_count ? signed_pixels(load(row(k + 1) + x)) : a;
+            const __m256i pair = TAPS != 0 ? fixed_pairs[p] : pair_weights(p);
             low = _mm256_add_epi16(low, _mm256_maddubs_epi16(pair, _mm256_unpacklo_epi8(a, b)));
             high = _mm256_add_epi16(high, _mm256_maddubs_epi16(pair, _mm256_unpackhi_epi8(a, b)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x),
                             _mm256_packus_epi16(rounded(low), rounded(high)));
+    };
+    int x = 0;
+    for (; x + AVX2_PIXELS <= count; x += AVX2_PIXELS) block(x);
+    if (x < count) block(count - AVX2_PIXELS);
+}
+
+}  // namespace
+
+void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
+                     std::uint32_t* destination, int count) {
+    if (count < AVX2_PIXELS) {
+        scale_rows_tail(rows, weights, taps, destination, 0, count);
+        return;
     }
-    scale_rows_tail(rows, weights, taps, destination, x, count);
+    switch (taps) {
+        case 1:
+            scale_rows_fixed<1>(rows, weights, taps, destination, count);
+            break;
+        case 2:
+            scale_rows_fixed<2>(rows, weights, taps, destination, count);
+            break;
+        case 3:
+            scale_rows_fixed<3>(rows, weights, taps, destination, count);
+            break;
+        case 4:
+            scale_rows_fixed<4>(rows, weights, taps, destination, count);
+            break;
+        default:
+            scale_rows_fixed<0>(rows, weights, taps, destination, count);
+            break;
+    }
 }
 
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
