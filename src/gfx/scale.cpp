@@ -230,6 +230,8 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
 
     const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
     const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
+    const kernels::ScaleColumnsVeiledKernel scale_columns_veiled =
+        kernels::best_scale_columns_veiled();
     const kernels::ColumnTaps column_taps{
         column_taps_,       column_first_.data(), column_weights_.data(), column_blocks_,
         quad_first_.data(), quad_lanes_.data(),   quad_weights_.data()};
@@ -250,8 +252,13 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
                        row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, count,
                        filtered, source_width);
         }
-        if (!columns_copied) scale_columns(scratch_.data(), column_taps, out, width);
-        if (veil.alpha != 0) blend_veil(out, width, veil.color, veil.alpha);
+        if (columns_copied) {
+            if (veil.alpha != 0) blend_veil(out, width, veil.color, veil.alpha);
+        } else if (veil.alpha != 0) {
+            scale_columns_veiled(scratch_.data(), column_taps, veil.color, veil.alpha, out, width);
+        } else {
+            scale_columns(scratch_.data(), column_taps, out, width);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
@@ -119,10 +120,26 @@ void scale_columns_sse2(const std::uint32_t* source, const ColumnTaps& taps,
     scale_columns_tail(source, taps, destination, i, count);
 }
 
+void scale_columns_veiled_scalar(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                                 std::uint8_t alpha, std::uint32_t* destination, int count) {
+    scale_columns_scalar(source, taps, destination, count);
+    blend_color_row_scalar(destination, count, color, alpha);
+}
+
+void scale_columns_veiled_sse2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                               std::uint8_t alpha, std::uint32_t* destination, int count) {
+    scale_columns_sse2(source, taps, destination, count);
+    blend_color_row_sse2(destination, count, color, alpha);
+}
+
 ScaleRowsKernel best_scale_rows() { return cpu_has_avx2() ? scale_rows_avx2 : scale_rows_sse2; }
 
 ScaleColumnsKernel best_scale_columns() {
     return cpu_has_avx2() ? scale_columns_avx2 : scale_columns_sse2;
+}
+
+ScaleColumnsVeiledKernel best_scale_columns_veiled() {
+    return cpu_has_avx2() ? scale_columns_veiled_avx2 : scale_columns_veiled_sse2;
 }
 
 }  // namespace gfx::kernels

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "gfx/color.h"
+
 namespace gfx::kernels {
 
 // The vertical pass for one output row: destination[x] =
@@ -68,6 +70,20 @@ void scale_columns_sse2(const std::uint32_t* source, const ColumnTaps& taps,
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count);
 
+// The horizontal pass followed by blend_color_row (blend_kernels.h) over its
+// output: the same pixels as the two in turn, but the vector version lays the
+// veil on the channels before they are packed, sparing a pass over the row.
+using ScaleColumnsVeiledKernel = void (*)(const std::uint32_t* source, const ColumnTaps& taps,
+                                          Rgb color, std::uint8_t alpha, std::uint32_t* destination,
+                                          int count);
+
+void scale_columns_veiled_scalar(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                                 std::uint8_t alpha, std::uint32_t* destination, int count);
+void scale_columns_veiled_sse2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                               std::uint8_t alpha, std::uint32_t* destination, int count);
+void scale_columns_veiled_avx2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                               std::uint8_t alpha, std::uint32_t* destination, int count);
+
 // The scalar reference from `start` on, for the vector kernels' leftovers.
 void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int start, int count);
@@ -76,5 +92,6 @@ void scale_columns_tail(const std::uint32_t* source, const ColumnTaps& taps,
 
 ScaleRowsKernel best_scale_rows();
 ScaleColumnsKernel best_scale_columns();
+ScaleColumnsVeiledKernel best_scale_columns_veiled();
 
 }  // namespace gfx::kernels

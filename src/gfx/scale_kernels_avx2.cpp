@@ -12,6 +12,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
+#include "gfx/blend_kernels.h"
 #include "gfx/scale_kernels.h"
 
 namespace gfx::kernels {
@@ -19,6 +22,7 @@ namespace gfx::kernels {
 namespace {
 
 constexpr int AVX2_PIXELS = 8;
+constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
 
 inline __m256i load(const void* from) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(from));
@@ -77,34 +81,96 @@ inline __m256i quad_channels(const std::uint32_t* source, const ColumnTaps& taps
     return rounded(sums);
 }
 
-template <int BLOCKS, int FIXED_PAIRS>
+// What happens to the horizontal pass's rounded 16-bit channels before they
+// are packed: nothing, or the veil of blend_color_row_avx2, with the same
+// arithmetic.
+struct Unveiled {
+    __m256i channels(__m256i rounded_channels) const { return rounded_channels; }
+    __m256i pixels(__m256i packed) const { return packed; }
+};
+
+class UnderVeil {
+  public:
+    UnderVeil(Rgb color, std::uint8_t alpha)
+        : constant_(_mm256_setr_epi16(
+              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
+              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
+              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
+              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0)),
+          inverse_(_mm256_set1_epi16(static_cast<short>(255 - alpha))) {}
+
+    // div255(channel * (255 - alpha) + colour * alpha).
+    __m256i channels(__m256i rounded_channels) const {
+        return _mm256_mulhi_epu16(
+            _mm256_add_epi16(_mm256_mullo_epi16(rounded_channels, inverse_), constant_),
+            _mm256_set1_epi16(257));
+    }
+    __m256i pixels(__m256i packed) const {
+        return _mm256_or_si256(packed, _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE)));
+    }
+
+  private:
+    // The colour's share plus div255's rounding 128.
+    static short part(std::uint8_t channel, std::uint8_t alpha) {
+        return static_cast<short>(channel * alpha + 128);
+    }
+
+    __m256i constant_;
+    __m256i inverse_;
+};
+
+template <int BLOCKS, int FIXED_PAIRS, typename Finish>
 void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
-                        std::uint32_t* destination, int groups) {
+                        std::uint32_t* destination, int groups, const Finish& finish) {
     for (int g = 0; g < groups; ++g) {
-        const __m256i first = quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g);
-        const __m256i second = quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g + 1);
+        const __m256i first =
+            finish.channels(quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g));
+        const __m256i second =
+            finish.channels(quad_channels<BLOCKS, FIXED_PAIRS>(source, taps, 2 * g + 1));
         // Packing leaves pixel pairs as (0 1, 4 5, 2 3, 6 7).
         const __m256i packed = _mm256_packus_epi16(first, second);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + g * AVX2_PIXELS),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
+                            finish.pixels(_mm256_permute4x64_epi64(packed, 0xD8)));
     }
 }
 
 // The pair count known at compile time for the camera's usual 2 or 4 taps.
-template <int BLOCKS>
+template <int BLOCKS, typename Finish>
 void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
-                        std::uint32_t* destination, int groups) {
+                        std::uint32_t* destination, int groups, const Finish& finish) {
     switch (taps.taps) {
         case 2:
-            scale_column_quads<BLOCKS, 1>(source, taps, destination, groups);
+            scale_column_quads<BLOCKS, 1>(source, taps, destination, groups, finish);
             break;
         case 4:
-            scale_column_quads<BLOCKS, 2>(source, taps, destination, groups);
+            scale_column_quads<BLOCKS, 2>(source, taps, destination, groups, finish);
             break;
         default:
-            scale_column_quads<BLOCKS, 0>(source, taps, destination, groups);
+            scale_column_quads<BLOCKS, 0>(source, taps, destination, groups, finish);
             break;
     }
+}
+
+// The whole quads by the permute layout; returns how many pixels it wrote,
+// or -1 when the layout is missing (shrinking too far for three blocks).
+template <typename Finish>
+int scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
+                        std::uint32_t* destination, int count, const Finish& finish) {
+    const int groups = count / AVX2_PIXELS;
+    switch (taps.blocks) {
+        case 1:
+            scale_column_quads<1>(source, taps, destination, groups, finish);
+            break;
+        case 2:
+            scale_column_quads<2>(source, taps, destination, groups, finish);
+            break;
+        case 3:
+            scale_column_quads<3>(source, taps, destination, groups, finish);
+            break;
+        default:
+            return -1;
+    }
+    return groups * AVX2_PIXELS;
 }
 
 // The vertical pass for rows with TAPS taps (0: any count, known only at run
@@ -181,23 +247,24 @@ void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weigh
 
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count) {
-    const int groups = count / AVX2_PIXELS;
-    switch (taps.blocks) {
-        case 1:
-            scale_column_quads<1>(source, taps, destination, groups);
-            break;
-        case 2:
-            scale_column_quads<2>(source, taps, destination, groups);
-            break;
-        case 3:
-            scale_column_quads<3>(source, taps, destination, groups);
-            break;
-        default:
-            // Shrinking too far for a quad to fit in three blocks.
-            scale_columns_sse2(source, taps, destination, count);
-            return;
+    const int done = scale_column_groups(source, taps, destination, count, Unveiled{});
+    if (done < 0) {
+        scale_columns_sse2(source, taps, destination, count);
+        return;
     }
-    scale_columns_tail(source, taps, destination, groups * AVX2_PIXELS, count);
+    scale_columns_tail(source, taps, destination, done, count);
+}
+
+void scale_columns_veiled_avx2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                               std::uint8_t alpha, std::uint32_t* destination, int count) {
+    const int done = scale_column_groups(source, taps, destination, count, UnderVeil(color, alpha));
+    const int start = std::max(done, 0);
+    if (done < 0) {
+        scale_columns_sse2(source, taps, destination, count);
+    } else {
+        scale_columns_tail(source, taps, destination, done, count);
+    }
+    blend_color_row_avx2(destination + start, count - start, color, alpha);
 }
 
 }  // namespace gfx::kernels

@@ -246,19 +246,24 @@ TEST(Scaler, ReusedAcrossChangingSizesMatchesAFreshScale) {
 TEST(Scaler, VeilMatchesBlittingASolidSurfaceAfterwards) {
     std::mt19937 engine(9);
     const Surface painting = random_surface(engine, 50, 30, PixelFormat::Opaque);
-    const Rgb color{198, 208, 222};
+    // Widths that shrink mildly, by about 2 and steeply (past the permute
+    // layout), that grow, and that copy, each leaving a tail after the whole
+    // vector blocks.
+    const std::pair<int, int> sizes[] = {{37, 21}, {50, 30}, {61, 9}, {26, 17}, {9, 31}, {43, 30}};
     for (const std::uint8_t alpha : std::vector<std::uint8_t>{1, 84, 120, 255}) {
-        for (const auto& [width, height] :
-             {std::pair{37, 21}, std::pair{50, 30}, std::pair{61, 9}}) {
-            Scaler scaler;
-            const Surface veiled = Surface::create(width, height, PixelFormat::Opaque);
-            scaler.scale(painting, veiled, {color, alpha});
-            const Surface expected = Surface::create(width, height, PixelFormat::Opaque);
-            scale_into(painting, expected, ScaleFilter::Smooth);
-            Surface veil = Surface::create(width, height, PixelFormat::Opaque);
-            veil.fill(color);
-            blit(veil.view().with_alpha(alpha), expected, 0, 0);
-            EXPECT_EQ(words(veiled), words(expected)) << int{alpha} << " " << width;
+        for (const auto& [width, height] : sizes) {
+            for (const Rgb color : {Rgb{198, 208, 222}, Rgb{0, 255, 7}}) {
+                Scaler scaler;
+                const Surface veiled = Surface::create(width, height, PixelFormat::Opaque);
+                scaler.scale(painting, veiled, {color, alpha});
+                const Surface expected = Surface::create(width, height, PixelFormat::Opaque);
+                scale_into(painting, expected, ScaleFilter::Smooth);
+                Surface veil = Surface::create(width, height, PixelFormat::Opaque);
+                veil.fill(color);
+                blit(veil.view().with_alpha(alpha), expected, 0, 0);
+                EXPECT_EQ(words(veiled), words(expected))
+                    << int{alpha} << " " << width << " " << int{color.r};
+            }
         }
     }
 }
