@@ -16,38 +16,54 @@ std::int64_t rounded_ratio(std::int64_t numerator, std::int64_t denominator) {
     return (2 * numerator + denominator) / (2 * denominator);
 }
 
+// The most taps any output pixel of an axis can have: an interval of S / D
+// source pixels touches at most ceil(S / D) + 1 of them.
+int tap_bound(int source_length, int output_length) {
+    if (output_length < source_length) {
+        return (source_length + output_length - 1) / output_length + 1;
+    }
+    return output_length > source_length && source_length > 1 ? 2 : 1;
+}
+
 // The overlaps are whole multiples of 1 / output_length source pixels, so
-// the weights come out exactly, free of any floating-point rounding.
-int shrink_taps(int source_length, int output_length, int i, std::vector<std::int64_t>& raw,
-                std::vector<std::int32_t>& weights) {
+// the weights come out exactly, free of any floating-point rounding. Only
+// the first and last taps can cover part of a source pixel: the ones between
+// share `whole`, the weight of a full pixel.
+int shrink_taps(int source_length, int output_length, int i, std::uint8_t whole,
+                std::uint8_t* weights, int& count) {
     const std::int64_t begin = std::int64_t{i} * source_length;
-    const std::int64_t end = std::int64_t{i + 1} * source_length;
+    const std::int64_t end = begin + source_length;
     const int first = static_cast<int>(begin / output_length);
     const int last = static_cast<int>((end - 1) / output_length);
-    raw.clear();
-    for (int k = first; k <= last; ++k) {
-        const std::int64_t pixel_begin = std::int64_t{k} * output_length;
-        const std::int64_t pixel_end = pixel_begin + output_length;
-        raw.push_back(std::min(end, pixel_end) - std::max(begin, pixel_begin));
-    }
-    // The overlaps add up to source_length; the largest absorbs the remainder.
-    weights.resize(raw.size());
-    std::int32_t sum = 0;
-    std::size_t largest = 0;
-    for (std::size_t k = 0; k < raw.size(); ++k) {
-        weights[k] =
-            static_cast<std::int32_t>(rounded_ratio(raw[k] * SCALE_WEIGHT_ONE, source_length));
+    count = last - first + 1;
+    const auto weight_of = [&](std::int64_t overlap) {
+        return static_cast<std::uint8_t>(rounded_ratio(overlap * SCALE_WEIGHT_ONE, source_length));
+    };
+    const std::int64_t head = std::min(end, std::int64_t{first + 1} * output_length) - begin;
+    const std::int64_t tail = end - std::max(begin, std::int64_t{last} * output_length);
+    // The overlaps add up to source_length; the largest (the first of equals)
+    // absorbs the rounding remainder.
+    int sum = 0;
+    int largest = 0;
+    std::int64_t largest_overlap = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t overlap = k == 0 ? head : k == count - 1 ? tail : output_length;
+        weights[k] = k == 0 || k == count - 1 ? weight_of(overlap) : whole;
         sum += weights[k];
-        if (raw[k] > raw[largest]) largest = k;
+        if (overlap > largest_overlap) {
+            largest_overlap = overlap;
+            largest = k;
+        }
     }
-    weights[largest] += SCALE_WEIGHT_ONE - sum;
+    weights[largest] = static_cast<std::uint8_t>(weights[largest] + SCALE_WEIGHT_ONE - sum);
     return first;
 }
 
 // The sample position (i + 0.5) * S / D - 0.5 is kept as a numerator over 2D.
-int grow_taps(int source_length, int output_length, int i, std::vector<std::int32_t>& weights) {
+int grow_taps(int source_length, int output_length, int i, std::uint8_t* weights, int& count) {
     if (source_length == 1) {
-        weights.assign(1, SCALE_WEIGHT_ONE);
+        weights[0] = SCALE_WEIGHT_ONE;
+        count = 1;
         return 0;
     }
     const std::int64_t denominator = 2 * std::int64_t{output_length};
@@ -58,32 +74,43 @@ int grow_taps(int source_length, int output_length, int i, std::vector<std::int3
         static_cast<int>(std::min<std::int64_t>(position / denominator, source_length - 2));
     const std::int64_t fraction = position - first * denominator;
     const auto upper =
-        static_cast<std::int32_t>(rounded_ratio(fraction * SCALE_WEIGHT_ONE, denominator));
-    weights.assign({SCALE_WEIGHT_ONE - upper, upper});
+        static_cast<std::uint8_t>(rounded_ratio(fraction * SCALE_WEIGHT_ONE, denominator));
+    weights[0] = static_cast<std::uint8_t>(SCALE_WEIGHT_ONE - upper);
+    weights[1] = upper;
+    count = 2;
     return first;
 }
 
-// Output pixel i's taps along an axis: returns the first source index and
-// leaves the weights in `weights`.
-int axis_taps(int source_length, int output_length, int i, std::vector<std::int64_t>& raw,
-              std::vector<std::int32_t>& weights) {
-    if (output_length < source_length) {
-        return shrink_taps(source_length, output_length, i, raw, weights);
-    }
-    if (output_length > source_length) return grow_taps(source_length, output_length, i, weights);
-    weights.assign(1, SCALE_WEIGHT_ONE);
-    return i;
-}
+// One axis's taps for every output pixel, worked out in one go.
+class AxisTaps {
+  public:
+    AxisTaps(int source_length, int output_length)
+        : source_length_(source_length),
+          output_length_(output_length),
+          whole_(output_length < source_length
+                     ? static_cast<std::uint8_t>(rounded_ratio(
+                           std::int64_t{output_length} * SCALE_WEIGHT_ONE, source_length))
+                     : std::uint8_t{0}) {}
 
-int most_taps(int source_length, int output_length, std::vector<std::int64_t>& raw,
-              std::vector<std::int32_t>& weights) {
-    std::size_t most = 0;
-    for (int i = 0; i < output_length; ++i) {
-        axis_taps(source_length, output_length, i, raw, weights);
-        most = std::max(most, weights.size());
+    // Output pixel i's first source index; its `count` weights go to
+    // `weights`, which has room for tap_bound() of them.
+    int taps(int i, std::uint8_t* weights, int& count) const {
+        if (output_length_ < source_length_) {
+            return shrink_taps(source_length_, output_length_, i, whole_, weights, count);
+        }
+        if (output_length_ > source_length_) {
+            return grow_taps(source_length_, output_length_, i, weights, count);
+        }
+        weights[0] = SCALE_WEIGHT_ONE;
+        count = 1;
+        return i;
     }
-    return static_cast<int>(most);
-}
+
+  private:
+    int source_length_;
+    int output_length_;
+    std::uint8_t whole_;  // a full source pixel's weight when shrinking
+};
 
 void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
     const int sw = source.width();
@@ -103,9 +130,13 @@ void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
 
 std::vector<ScaleTaps> smooth_taps(int source_length, int output_length) {
     std::vector<ScaleTaps> taps(static_cast<std::size_t>(std::max(0, output_length)));
-    std::vector<std::int64_t> raw;
+    const AxisTaps axis(source_length, output_length);
+    std::vector<std::uint8_t> weights(
+        static_cast<std::size_t>(tap_bound(source_length, std::max(1, output_length))));
     for (int i = 0; i < output_length; ++i) {
-        taps[i].first = axis_taps(source_length, output_length, i, raw, taps[i].weights);
+        int count = 0;
+        taps[i].first = axis.taps(i, weights.data(), count);
+        taps[i].weights.assign(weights.begin(), weights.begin() + count);
     }
     return taps;
 }
@@ -130,43 +161,65 @@ void scale_into(const SurfaceView& source, const SurfaceView& destination, Scale
 }
 
 void Scaler::plan(int source_width, int source_height, int width, int height) {
-    if (source_width == source_width_ && source_height == source_height_ && width == width_ &&
-        height == height_) {
-        return;
+    // The camera's zoom changes the crop nearly every frame, often along one
+    // axis only, so each axis keeps its tables while its lengths stay put.
+    if (source_height != source_height_ || height != height_) {
+        source_height_ = source_height;
+        height_ = height;
+        plan_rows();
     }
-    source_width_ = source_width;
-    source_height_ = source_height;
-    width_ = width;
-    height_ = height;
+    if (source_width != source_width_ || width != width_) {
+        source_width_ = source_width;
+        width_ = width;
+        plan_columns();
+    }
+}
 
-    row_taps_ = most_taps(source_height, height, raw_weights_, tap_weights_);
-    row_first_.assign(static_cast<std::size_t>(height), 0);
-    row_count_.assign(static_cast<std::size_t>(height), 0);
-    row_weights_.assign(static_cast<std::size_t>(height) * row_taps_, 0);
+void Scaler::plan_rows() {
+    // Rows use only their own taps, so the bound serves as the stride.
+    row_taps_ = tap_bound(source_height_, height_);
+    const AxisTaps axis(source_height_, height_);
+    row_first_.resize(static_cast<std::size_t>(height_));
+    row_count_.resize(static_cast<std::size_t>(height_));
+    row_weights_.assign(static_cast<std::size_t>(height_) * row_taps_, 0);
     row_pointers_.assign(static_cast<std::size_t>(row_taps_), nullptr);
-    for (int y = 0; y < height; ++y) {
-        row_first_[y] = axis_taps(source_height, height, y, raw_weights_, tap_weights_);
-        row_count_[y] = static_cast<std::int32_t>(tap_weights_.size());
-        for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
-            row_weights_[y * static_cast<std::size_t>(row_taps_) + k] =
-                static_cast<std::uint8_t>(tap_weights_[k]);
-        }
+    for (int y = 0; y < height_; ++y) {
+        int count = 0;
+        row_first_[y] =
+            axis.taps(y, row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, count);
+        row_count_[y] = count;
     }
+}
 
-    // Columns: padded to an even count, as the vector pass takes taps in pairs.
-    const int taps = (most_taps(source_width, width, raw_weights_, tap_weights_) + 1) / 2 * 2;
-    column_taps_ = taps;
-    column_first_.assign(static_cast<std::size_t>(width), 0);
-    column_weights_.assign(static_cast<std::size_t>(width) * taps, 0);
-    int readable = source_width;
+void Scaler::plan_columns() {
+    const int width = width_;
+    const int source_width = source_width_;
+    // Every column costs as many taps as the most any column has, padded to
+    // an even count as the vector pass takes taps in pairs; laid out at the
+    // bound's stride first, then packed if the bound was not reached.
+    const int bound = (tap_bound(source_width, width) + 1) / 2 * 2;
+    const AxisTaps axis(source_width, width);
+    column_first_.resize(static_cast<std::size_t>(width));
+    column_weights_.assign(static_cast<std::size_t>(width) * bound, 0);
+    int most = 0;
     for (int i = 0; i < width; ++i) {
-        column_first_[i] = axis_taps(source_width, width, i, raw_weights_, tap_weights_);
-        readable = std::max(readable, column_first_[i] + taps);
-        for (std::size_t k = 0; k < tap_weights_.size(); ++k) {
-            column_weights_[i * static_cast<std::size_t>(taps) + k] =
-                static_cast<std::uint8_t>(tap_weights_[k]);
-        }
+        int count = 0;
+        column_first_[i] =
+            axis.taps(i, column_weights_.data() + static_cast<std::size_t>(i) * bound, count);
+        most = std::max(most, count);
     }
+    const int taps = (most + 1) / 2 * 2;
+    if (taps < bound) {
+        for (int i = 1; i < width; ++i) {
+            std::memmove(column_weights_.data() + static_cast<std::size_t>(i) * taps,
+                         column_weights_.data() + static_cast<std::size_t>(i) * bound,
+                         static_cast<std::size_t>(taps));
+        }
+        column_weights_.resize(static_cast<std::size_t>(width) * taps);
+    }
+    column_taps_ = taps;
+    int readable = source_width;
+    for (int i = 0; i < width; ++i) readable = std::max(readable, column_first_[i] + taps);
 
     // The permute layout, when every quad of output pixels draws on at most
     // MAX_BLOCKS blocks of source pixels.
@@ -201,8 +254,9 @@ void Scaler::plan(int source_width, int source_height, int width, int height) {
                 quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
                 const std::uint8_t weight =
                     column_weights_[i * static_cast<std::size_t>(taps) + tap];
+                std::uint8_t* channels = quad_weights_.data() + entry * 32 + 8 * (lane / 2);
                 for (int channel = 0; channel < 4; ++channel) {
-                    quad_weights_[entry * 32 + 8 * (lane / 2) + 2 * channel + lane % 2] = weight;
+                    channels[2 * channel + lane % 2] = weight;
                 }
             }
         }

@@ -67,9 +67,9 @@ struct Veil {
     std::uint8_t alpha = 0;  // 0: no veil
 };
 
-// The smooth filter with reusable tables and scratch. Tables are rebuilt
-// whenever the (source size, destination size) pair differs from the previous
-// call's, into buffers that keep their capacity.
+// The smooth filter with reusable tables and scratch. Each axis's tables are
+// rebuilt whenever its (source length, destination length) pair differs from
+// the previous call's, into buffers that keep their capacity.
 class Scaler {
   public:
     // As scale_into(source, destination, ScaleFilter::Smooth), then the veil.
@@ -77,14 +77,16 @@ class Scaler {
 
   private:
     void plan(int source_width, int source_height, int width, int height);
+    void plan_rows();
+    void plan_columns();
 
     int source_width_ = -1;
     int source_height_ = -1;
     int width_ = -1;
     int height_ = -1;
 
-    // Vertical pass: row_count_[y] of row_taps_ weights per output row y,
-    // from source row row_first_[y] on.
+    // Vertical pass: the first row_count_[y] of row_taps_ weights per output
+    // row y, from source row row_first_[y] on.
     int row_taps_ = 0;
     std::vector<std::int32_t> row_first_;
     std::vector<std::int32_t> row_count_;
@@ -103,8 +105,6 @@ class Scaler {
     // One vertically filtered row, padded so the horizontal pass may read past
     // the source's width (those pixels are zero and weigh nothing).
     std::vector<std::uint32_t> scratch_;
-    std::vector<std::int64_t> raw_weights_;
-    std::vector<std::int32_t> tap_weights_;
 };
 
 }  // namespace gfx

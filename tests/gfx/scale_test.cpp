@@ -231,8 +231,11 @@ TEST(Scaler, ReusedAcrossChangingSizesMatchesAFreshScale) {
     std::mt19937 engine(5);
     const Surface painting = random_surface(engine, 90, 60, PixelFormat::Opaque);
     Scaler scaler;
-    const int crops[][4] = {{3, 2, 80, 50},  {3, 2, 80, 50}, {0, 0, 61, 37},
-                            {10, 5, 79, 52}, {0, 0, 90, 60}, {3, 2, 80, 50}};
+    // Each axis keeps its tables while its lengths stay: sizes change along
+    // both axes, along one only, and not at all.
+    const int crops[][4] = {{3, 2, 80, 50}, {3, 2, 80, 50},  {0, 0, 61, 37}, {2, 1, 80, 37},
+                            {2, 1, 80, 52}, {10, 5, 79, 52}, {0, 0, 90, 60}, {3, 2, 80, 50},
+                            {1, 1, 64, 50}, {1, 1, 64, 36}};
     for (const auto& crop : crops) {
         const SurfaceView view = painting.view().sub({crop[0], crop[1], crop[2], crop[3]});
         const Surface reused = Surface::create(64, 36, PixelFormat::Opaque);
