@@ -79,6 +79,8 @@ std::optional<Picture> read_png(const fs::path& path) {
     return picture;
 }
 
+#ifdef PAINT_PLATE_BINARY
+
 std::string file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -113,8 +115,6 @@ struct RunResult {
     int exit_code;
     std::string errors;
 };
-
-#ifdef PAINT_PLATE_BINARY
 
 // Runs the tool with the given arguments (already shell-quoted), capturing stderr.
 RunResult run_tool(const ScratchDirectory& scratch, const std::string& arguments) {
