@@ -221,37 +221,54 @@ void Scaler::plan_columns() {
     int readable = source_width;
     for (int i = 0; i < width; ++i) readable = std::max(readable, column_first_[i] + taps);
 
-    // The permute layout, when every quad of output pixels draws on at most
-    // MAX_BLOCKS blocks of source pixels.
+    // The vector layouts, by what measured fastest: the permute layout when
+    // every quad of output pixels draws on one block of source pixels; else
+    // the shuffle layout, when every pair of neighbouring output pixels
+    // starts at most MAX_PAIR_STEP source pixels apart (shrinks by up to 2);
+    // else the permute layout, when every quad draws on at most MAX_BLOCKS.
     const int quads = width / kernels::QUAD;
     const int pairs = taps / 2;
+    bool steps_fit = true;
     column_blocks_ = 0;
     for (int q = 0; q < quads; ++q) {
-        const int span =
-            column_first_[(q + 1) * kernels::QUAD - 1] + taps - column_first_[q * kernels::QUAD];
+        const int* first = column_first_.data() + q * kernels::QUAD;
+        steps_fit = steps_fit && first[1] - first[0] <= kernels::MAX_PAIR_STEP &&
+                    first[3] - first[2] <= kernels::MAX_PAIR_STEP;
+        const int span = first[kernels::QUAD - 1] + taps - first[0];
         column_blocks_ =
             std::max(column_blocks_, (span + kernels::BLOCK_PIXELS - 1) / kernels::BLOCK_PIXELS);
     }
-    if (column_blocks_ > kernels::MAX_BLOCKS) column_blocks_ = 0;
-    const std::size_t pair_entries =
-        column_blocks_ > 0 ? static_cast<std::size_t>(quads) * pairs : 0;
-    quad_first_.assign(static_cast<std::size_t>(quads), 0);
-    quad_lanes_.assign(pair_entries * 8, 0);
+    column_shuffled_ = steps_fit && column_blocks_ > 1;
+    if (column_shuffled_ || column_blocks_ > kernels::MAX_BLOCKS) column_blocks_ = 0;
+    const bool laid_out = column_shuffled_ || column_blocks_ > 0;
+    const std::size_t pair_entries = laid_out ? static_cast<std::size_t>(quads) * pairs : 0;
+    quad_first_.assign(column_blocks_ > 0 ? static_cast<std::size_t>(quads) : 0, 0);
+    quad_lanes_.assign(column_blocks_ > 0 ? pair_entries * 8 : 0, 0);
+    quad_shuffles_.assign(column_shuffled_ ? static_cast<std::size_t>(quads) : 0, 0);
     quad_weights_.assign(pair_entries * 32, 0);
-    for (int q = 0; q < quads && column_blocks_ > 0; ++q) {
+    for (int q = 0; q < quads && laid_out; ++q) {
         const int base = column_first_[q * kernels::QUAD];
-        quad_first_[q] = base;
-        readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
+        if (column_shuffled_) {
+            const int* first = column_first_.data() + q * kernels::QUAD;
+            quad_shuffles_[q] = static_cast<std::uint8_t>(
+                (kernels::MAX_PAIR_STEP + 1) * (first[1] - first[0]) + first[3] - first[2]);
+            readable = std::max(readable, first[2] + taps + kernels::MAX_PAIR_STEP);
+        } else {
+            quad_first_[q] = base;
+            readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
+        }
         for (int p = 0; p < pairs; ++p) {
             const std::size_t entry = static_cast<std::size_t>(q) * pairs + p;
             for (int lane = 0; lane < 8; ++lane) {
                 const int i = q * kernels::QUAD + lane / 2;
                 const int tap = 2 * p + lane % 2;
-                const int offset = column_first_[i] + tap - base;
-                auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
-                if (offset >= kernels::BLOCK_PIXELS) bits |= 1u << 31;
-                if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
-                quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
+                if (column_blocks_ > 0) {
+                    const int offset = column_first_[i] + tap - base;
+                    auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
+                    if (offset >= kernels::BLOCK_PIXELS) bits |= 1u << 31;
+                    if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
+                    quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
+                }
                 const std::uint8_t weight =
                     column_weights_[i * static_cast<std::size_t>(taps) + tap];
                 std::uint8_t* channels = quad_weights_.data() + entry * 32 + 8 * (lane / 2);
@@ -287,8 +304,10 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
     const kernels::ScaleColumnsVeiledKernel scale_columns_veiled =
         kernels::best_scale_columns_veiled();
     const kernels::ColumnTaps column_taps{
-        column_taps_,       column_first_.data(), column_weights_.data(), column_blocks_,
-        quad_first_.data(), quad_lanes_.data(),   quad_weights_.data()};
+        column_taps_,           column_first_.data(),
+        column_weights_.data(), column_blocks_,
+        quad_first_.data(),     quad_lanes_.data(),
+        quad_weights_.data(),   column_shuffled_ ? quad_shuffles_.data() : nullptr};
     const bool rows_copied = source_height == height;
     const bool columns_copied = source_width == width;
     const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);

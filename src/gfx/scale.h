@@ -96,11 +96,13 @@ class Scaler {
     // Horizontal pass, in the layout of kernels::ColumnTaps.
     int column_taps_ = 0;
     int column_blocks_ = 0;
+    bool column_shuffled_ = false;
     std::vector<std::int32_t> column_first_;
     std::vector<std::uint8_t> column_weights_;
     std::vector<std::int32_t> quad_first_;
     std::vector<std::int32_t> quad_lanes_;
     std::vector<std::uint8_t> quad_weights_;
+    std::vector<std::uint8_t> quad_shuffles_;
 
     // One vertically filtered row, padded so the horizontal pass may read past
     // the source's width (those pixels are zero and weigh nothing).

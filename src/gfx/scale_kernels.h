@@ -50,6 +50,18 @@ inline constexpr int MAX_BLOCKS = 3;
 //                                       pixel 4q + j, once per channel c
 // The source must then also be readable up to
 // quad_first[q] + blocks * BLOCK_PIXELS - 1 for every whole quad.
+//
+// When `shuffles` is not null (then `blocks` is 0), output pixels 2m and
+// 2m + 1 start at most MAX_PAIR_STEP source pixels apart, so for each pair of
+// taps p the four source pixels from first[2m] + 2p hold both pixels' taps,
+// and one byte shuffle within a 128-bit lane orders them:
+//   shuffles[q]       (MAX_PAIR_STEP + 1) * (first[4q + 1] - first[4q])
+//                     + first[4q + 3] - first[4q + 2]
+//   lane_weights      as above
+// The source must then also be readable up to first[i] + taps + 1 for every
+// pixel i of a whole quad.
+inline constexpr int MAX_PAIR_STEP = 2;
+
 struct ColumnTaps {
     int taps = 0;
     const std::int32_t* first = nullptr;
@@ -58,6 +70,7 @@ struct ColumnTaps {
     const std::int32_t* quad_first = nullptr;
     const std::int32_t* lanes = nullptr;
     const std::uint8_t* lane_weights = nullptr;
+    const std::uint8_t* shuffles = nullptr;
 };
 
 using ScaleColumnsKernel = void (*)(const std::uint32_t* source, const ColumnTaps& taps,

@@ -58,10 +58,63 @@ inline __m256i gathered(const __m256i (&blocks)[MAX_BLOCKS], __m256i lanes) {
     return picked;
 }
 
+// The shuffle layout's byte orders, indexed by ColumnTaps::shuffles: within
+// each 128-bit lane, (tap a, tap b) of its first pixel from the lane's pixels
+// 0 and 1, then of its second pixel from pixels `step` and `step` + 1.
+struct PairShuffles {
+    static constexpr int STEPS = MAX_PAIR_STEP + 1;
+    alignas(32) std::int8_t bytes[STEPS * STEPS][32] = {};
+
+    constexpr PairShuffles() {
+        constexpr std::int8_t interleave[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+        for (int low = 0; low < STEPS; ++low) {
+            for (int high = 0; high < STEPS; ++high) {
+                const int steps[2] = {low, high};
+                for (int lane = 0; lane < 2; ++lane) {
+                    for (int b = 0; b < 8; ++b) {
+                        bytes[STEPS * low + high][16 * lane + b] = interleave[b];
+                        bytes[STEPS * low + high][16 * lane + 8 + b] =
+                            static_cast<std::int8_t>(4 * steps[lane] + interleave[b]);
+                    }
+                }
+            }
+        }
+    }
+};
+
+constexpr PairShuffles PAIR_SHUFFLES;
+
+// One quad's four output pixels as 16-bit channels by the shuffle layout:
+// each pair of taps of pixels 0 and 1 comes from one 128-bit load, those of
+// pixels 2 and 3 from another, so no lane crosses a 128-bit boundary.
+template <int FIXED_PAIRS>
+inline __m256i shuffled_quad_channels(const std::uint32_t* source, const ColumnTaps& taps,
+                                      int quad) {
+    const int pairs = FIXED_PAIRS != 0 ? FIXED_PAIRS : taps.taps / 2;
+    const std::int32_t* first = taps.first + std::ptrdiff_t{quad} * QUAD;
+    const std::uint32_t* low = source + first[0];
+    const std::uint32_t* high = source + first[2];
+    const __m256i order = load(PAIR_SHUFFLES.bytes[taps.shuffles[quad]]);
+    __m256i sums = _mm256_setzero_si256();
+    for (int p = 0; p < pairs; ++p) {
+        const std::ptrdiff_t at = std::ptrdiff_t{quad} * pairs + p;
+        const __m256i pixels = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low + 2 * p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(high + 2 * p)), 1);
+        sums = _mm256_add_epi16(
+            sums, _mm256_maddubs_epi16(load(taps.lane_weights + at * 32),
+                                       signed_pixels(_mm256_shuffle_epi8(pixels, order))));
+    }
+    return rounded(sums);
+}
+
 // One quad's four output pixels as 16-bit channels, in lane order
-// (pixels 0 and 1 | pixels 2 and 3).
+// (pixels 0 and 1 | pixels 2 and 3). BLOCKS 0 stands for the shuffle layout.
 template <int BLOCKS, int FIXED_PAIRS>
 inline __m256i quad_channels(const std::uint32_t* source, const ColumnTaps& taps, int quad) {
+    if constexpr (BLOCKS == 0) {
+        return shuffled_quad_channels<FIXED_PAIRS>(source, taps, quad);
+    }
     const int pairs = FIXED_PAIRS != 0 ? FIXED_PAIRS : taps.taps / 2;
     // Within each 128-bit lane: (tap a, tap b) of pixel 0, then of pixel 1,
     // byte by byte, the operand order of pmaddubsw.
@@ -151,12 +204,16 @@ void scale_column_quads(const std::uint32_t* source, const ColumnTaps& taps,
     }
 }
 
-// The whole quads by the permute layout; returns how many pixels it wrote,
-// or -1 when the layout is missing (shrinking too far for three blocks).
+// The whole quads by the shuffle or the permute layout; returns how many
+// pixels it wrote, or -1 when neither is there (shrinking too far).
 template <typename Finish>
 int scale_column_groups(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count, const Finish& finish) {
     const int groups = count / AVX2_PIXELS;
+    if (taps.shuffles != nullptr) {
+        scale_column_quads<0>(source, taps, destination, groups, finish);
+        return groups * AVX2_PIXELS;
+    }
     switch (taps.blocks) {
         case 1:
             scale_column_quads<1>(source, taps, destination, groups, finish);

@@ -197,11 +197,13 @@ std::vector<std::uint32_t> words(const SurfaceView& surface) {
 }
 
 TEST(ScaleSmooth, MatchesTheDocumentedArithmeticOnRandomPixels) {
-    // Shrinks by up to 5x, grows, mixed axes, and the camera's mild shrinks,
-    // at widths that leave every tail length of the vector passes.
+    // Shrinks by up to 5x, grows, mixed axes, the camera's mild shrinks and
+    // its shrinks by nearly 2, at widths that leave every tail length of the
+    // vector passes.
     const int sizes[][4] = {{40, 30, 33, 25}, {45, 9, 37, 17}, {64, 20, 8, 4},   {9, 31, 40, 35},
                             {100, 7, 20, 21}, {17, 17, 61, 3}, {1, 5, 19, 2},    {5, 1, 2, 9},
-                            {77, 50, 64, 41}, {250, 3, 49, 3}, {24, 24, 24, 25}, {26, 12, 26, 5}};
+                            {77, 50, 64, 41}, {250, 3, 49, 3}, {24, 24, 24, 25}, {26, 12, 26, 5},
+                            {66, 5, 33, 4},   {130, 6, 67, 3}, {97, 4, 50, 4}};
     std::mt19937 engine(17);
     for (const auto& size : sizes) {
         const Surface source = random_surface(engine, size[0], size[1], PixelFormat::Alpha);
