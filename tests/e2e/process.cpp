@@ -48,18 +48,6 @@ std::string read_file(const std::filesystem::path& path) {
     return contents.str();
 }
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "ravelmoor-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 Process::Process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ravelmoor-run-XXXXXX").string();

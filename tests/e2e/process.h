@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_directory.h"
+
 namespace e2e {
 
 struct ProcessOptions {
@@ -61,19 +63,7 @@ class Process {
 ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options = {},
                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// A directory under the system's temporary directory, removed with its
-// contents when the object dies.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using ravelmoor::testing_support::TemporaryDirectory;
 
 std::string read_file(const std::filesystem::path& path);
 

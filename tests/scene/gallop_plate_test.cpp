@@ -1,7 +1,6 @@
 #include "scene/gallop_plate.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "gfx/image_io.h"
 #include "gfx/surface.h"
+#include "support/temporary_directory.h"
 
 namespace ravelmoor {
 namespace {
@@ -30,21 +30,7 @@ gfx::Surface coordinate_painting(int width, int height) {
     return painting;
 }
 
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "gallop_plate_test_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using testing_support::TemporaryDirectory;
 
 class GallopPlateTest : public testing::Test {
   protected:

@@ -8,7 +8,6 @@
 //   ravelmoor::GallopPlate plate = painting.camera(320, 180);
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "gfx/image_io.h"
 #include "gfx/surface.h"
 #include "scene/gallop_plate.h"
+#include "support/temporary_directory.h"
 
 namespace ravelmoor::testing_support {
 
@@ -36,25 +36,15 @@ inline gfx::Surface generated_painting(int width, int height) {
 
 class TestPlate {
   public:
-    explicit TestPlate(int width = 400, int height = 225) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ravelmoor_plate_XXXXXX").string();
-        directory_ = ::mkdtemp(pattern.data());
-        path_ = directory_ / "plate.png";
+    explicit TestPlate(int width = 400, int height = 225) : path_(directory_.path() / "plate.png") {
         gfx::save_png(generated_painting(width, height), path_);
     }
-    ~TestPlate() {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    TestPlate(const TestPlate&) = delete;
-    TestPlate& operator=(const TestPlate&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     GallopPlate camera(int w, int h) const { return GallopPlate(w, h, path_); }
 
   private:
-    std::filesystem::path directory_;
+    TemporaryDirectory directory_;
     std::filesystem::path path_;
 };
 
