@@ -16,6 +16,9 @@ std::int64_t rounded_ratio(std::int64_t numerator, std::int64_t denominator) {
     return (2 * numerator + denominator) / (2 * denominator);
 }
 
+// Multiplies a 16-bit pair of weights into one copy per channel (little-endian).
+constexpr std::uint64_t PER_CHANNEL = 0x0001000100010001;
+
 // The most taps any output pixel of an axis can have: an interval of S / D
 // source pixels touches at most ceil(S / D) + 1 of them.
 int tap_bound(int source_length, int output_length) {
@@ -259,22 +262,22 @@ void Scaler::plan_columns() {
         }
         for (int p = 0; p < pairs; ++p) {
             const std::size_t entry = static_cast<std::size_t>(q) * pairs + p;
-            for (int lane = 0; lane < 8; ++lane) {
-                const int i = q * kernels::QUAD + lane / 2;
-                const int tap = 2 * p + lane % 2;
-                if (column_blocks_ > 0) {
-                    const int offset = column_first_[i] + tap - base;
-                    auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
-                    if (offset >= kernels::BLOCK_PIXELS) bits |= 1u << 31;
-                    if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
-                    quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
-                }
-                const std::uint8_t weight =
-                    column_weights_[i * static_cast<std::size_t>(taps) + tap];
-                std::uint8_t* channels = quad_weights_.data() + entry * 32 + 8 * (lane / 2);
-                for (int channel = 0; channel < 4; ++channel) {
-                    channels[2 * channel + lane % 2] = weight;
-                }
+            for (int lane = 0; lane < 8 && column_blocks_ > 0; ++lane) {
+                const int offset =
+                    column_first_[q * kernels::QUAD + lane / 2] + 2 * p + lane % 2 - base;
+                auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
+                if (offset >= kernels::BLOCK_PIXELS) bits |= 1u << 31;
+                if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
+                quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
+            }
+            // Each pixel's pair of weights, once per channel: 8 bytes at once.
+            for (int j = 0; j < kernels::QUAD; ++j) {
+                const std::uint8_t* pair = column_weights_.data() +
+                                           static_cast<std::size_t>(q * kernels::QUAD + j) * taps +
+                                           2 * p;
+                const std::uint64_t repeated =
+                    (std::uint64_t{pair[0]} | std::uint64_t{pair[1]} << 8) * PER_CHANNEL;
+                std::memcpy(quad_weights_.data() + entry * 32 + 8 * j, &repeated, sizeof repeated);
             }
         }
     }
