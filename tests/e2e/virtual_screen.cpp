@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +18,10 @@ using namespace std::chrono_literals;
 
 constexpr auto SERVER_START_TIMEOUT = 10s;
 constexpr auto XDOTOOL_TIMEOUT = 10s;
+constexpr auto SERVER_STOP_TIMEOUT = 5s;
+constexpr int FIRST_DISPLAY = 100;
+constexpr int DISPLAY_SPREAD = 800;
+constexpr int DISPLAY_ATTEMPTS = 20;
 
 bool on_path(const std::string& program) {
     return run({"sh", "-c", "command -v " + program}, {}, 10s).status == 0;
@@ -39,9 +45,10 @@ struct Pipe {
     Pipe& operator=(const Pipe&) = delete;
 };
 
-// Xvfb writes the display number it chose, then a line end, once it accepts
-// connections; the display's name is that number after a colon.
-std::string read_display_name(int fd) {
+// Xvfb writes its display number, then a line end, once it accepts
+// connections; the display's name is that number after a colon. Nothing when
+// the server gave up.
+std::optional<std::string> read_display_name(int fd) {
     std::string number(1, ':');
     const auto deadline = std::chrono::steady_clock::now() + SERVER_START_TIMEOUT;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -52,7 +59,7 @@ std::string read_display_name(int fd) {
         if (c == '\n') return number;
         number.push_back(c);
     }
-    throw std::runtime_error("Xvfb did not start");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -60,18 +67,38 @@ std::string read_display_name(int fd) {
 bool VirtualScreen::available() { return on_path("Xvfb") && on_path("xdotool"); }
 
 VirtualScreen::VirtualScreen(int width, int height) {
-    Pipe ready;
-    ProcessOptions options;
-    options.inherited_fd = ready.write_end;
     std::string screen = std::to_string(width);
     screen.append("x").append(std::to_string(height)).append("x24");
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready.write_end), "-screen",
-                                 "0", screen, "-nolisten", "tcp"},
-        options);
-    close(ready.write_end);
-    ready.write_end = -1;
-    display_ = read_display_name(ready.read_end);
+    // Each test process starts from its own display number. Letting Xvfb take
+    // the lowest free one raced with a server of a parallel test that was just
+    // shutting down on that number: the old server removed its lock, the new
+    // one claimed the number, then the old one unlinked the shared socket.
+    const int first = FIRST_DISPLAY + static_cast<int>(getpid() % DISPLAY_SPREAD);
+    for (int attempt = 0; attempt < DISPLAY_ATTEMPTS; ++attempt) {
+        std::string number = ":";
+        number.append(std::to_string(first + attempt));
+        Pipe ready;
+        ProcessOptions options;
+        options.inherited_fd = ready.write_end;
+        auto server = std::make_unique<Process>(
+            std::vector<std::string>{"Xvfb", number, "-displayfd", std::to_string(ready.write_end),
+                                     "-screen", "0", screen, "-nolisten", "tcp"},
+            options);
+        close(ready.write_end);
+        ready.write_end = -1;
+        // A number already in use makes Xvfb exit without writing it.
+        if (std::optional<std::string> name = read_display_name(ready.read_end)) {
+            server_ = std::move(server);
+            display_ = *name;
+            return;
+        }
+    }
+    throw std::runtime_error("Xvfb did not start");
+}
+
+VirtualScreen::~VirtualScreen() {
+    server_->send(SIGTERM);
+    server_->wait(SERVER_STOP_TIMEOUT);
 }
 
 ProcessOptions VirtualScreen::options() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-// An X server of its own for a window test: Xvfb on a display number it
-// picks itself (so parallel runs never collide), plus xdotool to find
+// An X server of its own for a window test: Xvfb on a display number drawn
+// from the test's process id (so parallel runs keep apart), plus xdotool to find
 // windows and to type, click and move the pointer on that display.
 //
 // Windows are found by their process, not by name: xdotool's name search
@@ -36,6 +36,10 @@ class VirtualScreen {
     // Starts Xvfb with one screen of width × height × 24 bits; throws if it
     // does not come up.
     VirtualScreen(int width, int height);
+    // Stops the server politely, so it removes its lock file and socket.
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
 
     const std::string& display() const { return display_; }
     // Options that point a program at this display.
