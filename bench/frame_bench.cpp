@@ -1,12 +1,11 @@
 // The whole frame, Scene::step, at three screen sizes, calm and under the
-// fog-burst veil, next to one screen-sized memcpy (the floor any frame pays
-// to touch every pixel once) and the camera's view alone.
+// fog-burst veil. Compare with BM_Memcpy (the floor any frame pays to touch
+// every pixel once) and BM_CameraRun (the camera alone) of the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -14,7 +13,6 @@
 #include "bench_plate.h"
 #include "gfx/surface.h"
 #include "scene/frame_interval.h"
-#include "scene/gallop_plate.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -56,31 +54,6 @@ void BM_SceneStep(benchmark::State& state) {
     state.SetLabel(veiled ? "veil up" : "calm");
 }
 
-void BM_PlateStep(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0));
-    const int h = static_cast<int>(state.range(1));
-    GallopPlate plate(w, h, bench_support::bench_plate_path());
-    gfx::Surface screen = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
-    int frame = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(plate.step(screen, CALM_START + std::fmod(frame * DT, CALM_SPAN)));
-        ++frame;
-    }
-}
-
-void BM_ScreenMemcpy(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0));
-    const int h = static_cast<int>(state.range(1));
-    const gfx::Surface from = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
-    const gfx::Surface to = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
-    const auto bytes = static_cast<std::size_t>(from.pitch()) * static_cast<std::size_t>(h) * 4;
-    for (auto _ : state) {
-        std::memcpy(to.row(0), from.row(0), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-}
-
 void scene_sizes(benchmark::internal::Benchmark* benchmark) {
     for (const auto& [w, h] :
          {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
@@ -90,13 +63,6 @@ void scene_sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-void screen_sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160});
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_ScreenMemcpy)->Apply(screen_sizes);
-BENCHMARK(BM_PlateStep)->Apply(screen_sizes);
 BENCHMARK(BM_SceneStep)->Apply(scene_sizes);
 
 }  // namespace
