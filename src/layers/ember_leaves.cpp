@@ -6,6 +6,7 @@
 #include <span>
 
 #include "gfx/random.h"
+#include "layers/scale_unit.h"
 
 namespace ravelmoor {
 
@@ -14,7 +15,6 @@ namespace {
 constexpr std::uint32_t SEED = 97;
 constexpr int MIN_LEAVES = 18;
 constexpr double LEAVES_PER_UNIT = 30.0;  // leaves per scale unit of width
-constexpr double SCALE_UNIT_WIDTH = 1280.0;
 // Re-entry margins in absolute pixels (not scaled by u).
 constexpr double BOTTOM_MARGIN = 14.0;  // below the screen's bottom edge
 constexpr double TOP_REENTRY = -14.0;
@@ -33,7 +33,7 @@ constexpr std::array<gfx::Point, 6> _LEAF_SHAPE{
 }  // namespace
 
 int leaf_count(int w) {
-    return std::max(MIN_LEAVES, static_cast<int>(LEAVES_PER_UNIT * (w / SCALE_UNIT_WIDTH)));
+    return std::max(MIN_LEAVES, static_cast<int>(LEAVES_PER_UNIT * scale_unit(w)));
 }
 
 std::array<gfx::Point, 6> leaf_outline(double x, double y, double ang, double s) {
@@ -49,7 +49,7 @@ std::array<gfx::Point, 6> leaf_outline(double x, double y, double ang, double s)
 }
 
 EmberLeaves::EmberLeaves(int w, int h) : w_(w), h_(h), overlay_(w, h) {
-    const double u = w / SCALE_UNIT_WIDTH;
+    const double u = scale_unit(w);
     gfx::Random rng(SEED);
     const int n = leaf_count(w);
     leaves_.reserve(static_cast<std::size_t>(n));

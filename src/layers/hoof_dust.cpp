@@ -6,6 +6,7 @@
 
 #include "gfx/blit.h"
 #include "gfx/scale.h"
+#include "layers/scale_unit.h"
 #include "layers/soft_disc.h"
 #include "scene/plate_anchors.h"
 
@@ -23,11 +24,10 @@ constexpr double MAX_ALPHA = 36.0;         // surface alpha at mid-life
 constexpr double GROWTH = 1.6;             // extra size, as a fraction, at the end of a life
 constexpr double GROWTH_THRESHOLD = 0.05;  // below it the sprite is drawn unscaled
 constexpr int MIN_SIDE = 2;                // pixels
-constexpr double SCALE_UNIT_WIDTH = 1280.0;
 
 }  // namespace
 
-HoofDust::HoofDust(int w, int h) : w_(w), h_(h), u_(w / SCALE_UNIT_WIDTH), rng_(SEED) {
+HoofDust::HoofDust(int w, int h) : w_(w), h_(h), u_(scale_unit(w)), rng_(SEED) {
     for (std::size_t i = 0; i < MOTE_RADII.size(); ++i) {
         sprites_[i] = soft_disc(MOTE_RADII[i], MOTE_COLOR, MOTE_PEAK_ALPHA);
     }

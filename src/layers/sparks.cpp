@@ -7,6 +7,7 @@
 #include <span>
 
 #include "gfx/pixel_ops.h"
+#include "layers/scale_unit.h"
 #include "scene/plate_anchors.h"
 
 namespace ravelmoor {
@@ -14,8 +15,7 @@ namespace ravelmoor {
 namespace {
 
 constexpr std::uint32_t SEED = 4242;
-constexpr double BASE_RATE = 46.0;  // sparks per second, scaled by the flicker term
-constexpr double SCALE_UNIT_WIDTH = 1280.0;
+constexpr double BASE_RATE = 46.0;      // sparks per second, scaled by the flicker term
 constexpr double BIRTH_SPREAD = 0.014;  // birth disc radius, of the screen width
 constexpr double BIRTH_FLATTEN = 0.7;   // the birth disc's height over its width
 constexpr double FULL_ALPHA = 235.0;
@@ -40,7 +40,7 @@ gfx::Point spark_tail(const Spark& spark) {
     return {spark.x - TAIL_SECONDS * spark.vx, spark.y - TAIL_SECONDS * spark.vy};
 }
 
-Sparks::Sparks(int w, int h) : w_(w), h_(h), u_(w / SCALE_UNIT_WIDTH), rng_(SEED), overlay_(w, h) {}
+Sparks::Sparks(int w, int h) : w_(w), h_(h), u_(scale_unit(w)), rng_(SEED), overlay_(w, h) {}
 
 Spark Sparks::_born(ScreenPoint origin) {
     // Seven draws per birth, in this order. The distance is uniform along the
