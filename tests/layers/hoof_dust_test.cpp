@@ -12,18 +12,13 @@ namespace ravelmoor {
 namespace {
 
 using testing_support::same_pixels;
-using testing_support::TestPlate;
 
 constexpr int W = 320;
 constexpr int H = 180;
 
-class HoofDustTest : public testing::Test {
+class HoofDustTest : public testing_support::CameraTest {
   protected:
-    HoofDustTest() : plate_(painting_.camera(W, H)) { plate_.step(screen_, 2.0); }
-
-    TestPlate painting_;
-    gfx::Surface screen_ = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
-    GallopPlate plate_;
+    HoofDustTest() : CameraTest(W, H, 2.0) {}
 };
 
 TEST_F(HoofDustTest, SpritesAreFiveFixedSizes) {

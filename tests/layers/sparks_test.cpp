@@ -14,18 +14,13 @@ namespace ravelmoor {
 namespace {
 
 using testing_support::same_pixels;
-using testing_support::TestPlate;
 
 constexpr int W = 320;
 constexpr int H = 180;
 
-class SparksTest : public testing::Test {
+class SparksTest : public testing_support::CameraTest {
   protected:
-    SparksTest() : plate_(painting_.camera(W, H)) { plate_.step(screen_, 1.0); }
-
-    TestPlate painting_;
-    gfx::Surface screen_ = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
-    GallopPlate plate_;
+    SparksTest() : CameraTest(W, H, 1.0) {}
 };
 
 TEST_F(SparksTest, EmissionFollowsTheFlicker) {

@@ -48,6 +48,21 @@ class TestPlate {
     std::filesystem::path path_;
 };
 
+// A screen and a plate camera over a TestPlate, the camera's crop set by one
+// step at frame time `t`: where the layers that follow the camera are tested.
+class CameraTest : public ::testing::Test {
+  protected:
+    CameraTest(int w, int h, double t)
+        : screen_(gfx::Surface::create(w, h, gfx::PixelFormat::Opaque)),
+          plate_(painting_.camera(w, h)) {
+        plate_.step(screen_, t);
+    }
+
+    TestPlate painting_;
+    gfx::Surface screen_;
+    GallopPlate plate_;
+};
+
 // Every pixel of two surfaces of one size agrees; reports the first that does not.
 inline ::testing::AssertionResult same_pixels(const gfx::SurfaceView& actual,
                                               const gfx::SurfaceView& expected) {
