@@ -15,15 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The capture picks the dummy driver itself when none is chosen.
-ProcessOptions without_display() {
-    ProcessOptions options;
-    options.env["SDL_VIDEODRIVER"] = std::nullopt;
-    options.env["DISPLAY"] = std::nullopt;
-    options.env["WAYLAND_DISPLAY"] = std::nullopt;
-    return options;
-}
-
 void expect_one_line_diagnostic(const ProcessResult& result) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;

@@ -8,14 +8,6 @@
 namespace e2e {
 namespace {
 
-ProcessOptions without_display() {
-    ProcessOptions options;
-    options.env["SDL_VIDEODRIVER"] = std::nullopt;
-    options.env["DISPLAY"] = std::nullopt;
-    options.env["WAYLAND_DISPLAY"] = std::nullopt;
-    return options;
-}
-
 TEST(ProgramTest, VersionLineIsExactWithOrWithoutThePainting) {
     // Without a display, so a window opened by mistake would fail the run.
     const std::vector<std::vector<std::string>> commands = {{"--version"},

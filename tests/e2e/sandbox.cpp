@@ -63,6 +63,14 @@ PngSize png_size(const std::filesystem::path& path) {
     return {big_endian(16), big_endian(20)};
 }
 
+ProcessOptions without_display() {
+    ProcessOptions options;
+    options.env["SDL_VIDEODRIVER"] = std::nullopt;
+    options.env["DISPLAY"] = std::nullopt;
+    options.env["WAYLAND_DISPLAY"] = std::nullopt;
+    return options;
+}
+
 std::vector<std::string> directory_names(const std::filesystem::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -34,6 +34,10 @@ class ProgramSandbox {
     TemporaryDirectory dir_;
 };
 
+// No display and no video driver chosen: the capture then picks SDL's dummy
+// driver itself, and a window opened by mistake fails the run.
+ProcessOptions without_display();
+
 // A night-sky gradient with a pale disc and a dark block: enough structure
 // that crops and scaling show in the frames.
 void write_test_painting(const std::filesystem::path& path, int width, int height);
