@@ -17,9 +17,7 @@ Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
     : Scene(w, h, GallopPlate(w, h, plate_path)) {}
 
 Scene::Scene(int w, int h, GallopPlate plate)
-    : w_(w),
-      h_(h),
-      plate_(std::move(plate)),
+    : plate_(std::move(plate)),
       moon_(w, h),
       fog_(w, h),
       dust_(w, h),

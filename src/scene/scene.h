@@ -36,8 +36,6 @@ class Scene {
 
     // Members are built in declaration order: the camera first, so a missing
     // painting stops the program before any sprite or band is rendered.
-    int w_;
-    int h_;
     GallopPlate plate_;
     MoonShimmer moon_;
     Fog fog_;
