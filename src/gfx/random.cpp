@@ -1,5 +1,6 @@
 #include "gfx/random.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <chrono>
