@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -151,9 +150,10 @@ std::optional<double> read_real(std::string_view text) {
         if (read_digit_run(text, at, number) == 0) return std::nullopt;
     }
     if (at != text.size()) return std::nullopt;
-    // The text is now plain C syntax, and the program never changes its locale
-    // from "C", so strtod reads the point as the decimal point. It gives
-    // infinity for numbers beyond a double's range and zero below it.
+    // The text is now plain C syntax, and the program never changes LC_NUMERIC
+    // from "C" (the saver sets LC_CTYPE alone), so strtod reads the point as
+    // the decimal point. It gives infinity for numbers beyond a double's range
+    // and zero below it.
     return std::strtod(number.c_str(), nullptr);
 }
 
