@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/display.h"
@@ -32,7 +33,8 @@ void use_utf8_characters() {
 Display open_display(SaverWindow window) {
     if (window == SaverWindow::Windowed) {
         // Replaces whatever the user had set, and is passed to SDL as well.
-        setenv("SDL_VIDEO_WINDOW_POS", "60,40", 1);
+        const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
+        setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
         return Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H);
     }
     return Display::open_fullscreen(window_caption());
