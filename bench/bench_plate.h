@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -23,7 +24,8 @@ class BenchPlate {
     BenchPlate() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ravelmoor_bench_XXXXXX").string();
-        directory_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        directory_ = pattern;
         path_ = directory_ / "plate.png";
         gfx::Surface painting =
             gfx::Surface::create(PAINTING_W, PAINTING_H, gfx::PixelFormat::Opaque);
