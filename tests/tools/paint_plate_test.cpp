@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "scene/plate_anchors.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
@@ -92,24 +92,7 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "paint_plate_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using ravelmoor::testing_support::TemporaryDirectory;
 
 struct RunResult {
     int exit_code;
@@ -117,7 +100,7 @@ struct RunResult {
 };
 
 // Runs the tool with the given arguments (already shell-quoted), capturing stderr.
-RunResult run_tool(const ScratchDirectory& scratch, const std::string& arguments) {
+RunResult run_tool(const TemporaryDirectory& scratch, const std::string& arguments) {
     const fs::path errors = scratch.path() / "stderr.txt";
     const std::string command = quoted(PAINT_PLATE_BINARY) + " " + arguments + " 2>" +
                                 quoted(errors.string()) + " >/dev/null </dev/null";
@@ -126,7 +109,7 @@ RunResult run_tool(const ScratchDirectory& scratch, const std::string& arguments
     return {code, file_bytes(errors)};
 }
 
-Picture paint(const ScratchDirectory& scratch, const std::string& name, const std::string& size) {
+Picture paint(const TemporaryDirectory& scratch, const std::string& name, const std::string& size) {
     const fs::path out = scratch.path() / name;
     const RunResult result = run_tool(scratch, quoted(out.string()) + " " + size);
     EXPECT_EQ(result.exit_code, 0) << result.errors;
@@ -136,7 +119,7 @@ Picture paint(const ScratchDirectory& scratch, const std::string& name, const st
 }
 
 TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     paint(scratch, "first.png", "320x180");
     paint(scratch, "second.png", "320x180");
     const std::string first = file_bytes(scratch.path() / "first.png");
@@ -146,7 +129,7 @@ TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
 }
 
 TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     paint(scratch, "plate.png", "320x180");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
@@ -161,7 +144,7 @@ TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
 TEST(PaintPlateTool, RunsPaintingOnePathAtOnceAllSucceed) {
     constexpr int RUNS = 8;    // at once; small paintings, so that their writes overlap
     constexpr int ROUNDS = 4;  // a collision depends on timing, so it gets several chances
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     paint(scratch, "solo.png", "64x36");
     const std::string solo = file_bytes(scratch.path() / "solo.png");
     ASSERT_FALSE(solo.empty());
@@ -199,7 +182,7 @@ class PaintPlateAnchors : public ::testing::TestWithParam<const char*> {};
 
 // The anchors must hold at every size, since all geometry scales with the canvas.
 TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     const Picture picture = paint(scratch, "plate.png", GetParam());
     ASSERT_GT(picture.width, 0);
     const int w = picture.width;
@@ -254,7 +237,7 @@ TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintPlateAnchors, ::testing::Values("320x180", "480x270"));
 
 TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     const std::string out = quoted((scratch.path() / "bad.png").string());
     const std::vector<std::string> bad_arguments = {
         "",
@@ -283,7 +266,7 @@ TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
 
 // Failing to write must say so on one line, fail, and leave nothing half-written behind.
 TEST(PaintPlateTool, ReportsUnwritableDestinationsWithOneLine) {
-    const ScratchDirectory scratch;
+    const TemporaryDirectory scratch;
     const fs::path occupied = scratch.path() / "occupied";
     fs::create_directories(occupied / "inside");
     const std::vector<fs::path> destinations = {
