@@ -19,8 +19,9 @@ constexpr int SCREEN_H = 800;
 constexpr auto WINDOW_TIMEOUT = 15s;
 constexpr auto EXIT_TIMEOUT = 10s;
 // Comfortably past the saver's 0.6 s grace period, counted from the window's
-// appearance, which comes before the scene is built and the clock starts.
-constexpr auto PAST_GRACE = 2s;
+// appearance, which comes before the scene is built and the clock starts (a
+// sanitized build on a busy machine takes its time over the scene).
+constexpr auto PAST_GRACE = 3s;
 const std::string CAPTION = "Ravelmoor \xE2\x80\x94 Tallowick";
 
 class WindowTest : public testing::Test {
@@ -87,7 +88,10 @@ TEST_F(WindowTest, PointerJitterKeepsItRunningASevenPixelMoveEndsIt) {
     std::this_thread::sleep_for(PAST_GRACE);
     screen_->move_pointer(500, 300);  // fixes the reference, however far it jumped
     std::this_thread::sleep_for(200ms);
-    for (const auto& [x, y] : {std::pair{506, 306}, {494, 294}, {506, 294}, {500, 300}}) {
+    // The jitter stays inside one 6-pixel box, so even a reference fixed late,
+    // at any of these points, keeps every other within 6 pixels of it.
+    for (const auto& [x, y] :
+         {std::pair{506, 306}, {500, 306}, {506, 300}, {503, 303}, {500, 300}}) {
         screen_->move_pointer(x, y);
         std::this_thread::sleep_for(100ms);
     }
