@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_plate.h"
+#include "camera/gallop_plate.h"
 #include "gfx/surface.h"
-#include "scene/gallop_plate.h"
 
 namespace {
 

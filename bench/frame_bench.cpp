@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "bench_plate.h"
+#include "camera/frame_interval.h"
 #include "gfx/surface.h"
-#include "scene/frame_interval.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
 namespace {
 
-constexpr double DT = 1.0 / 60;  // seconds per frame, as the capture runs
+constexpr double FRAME_DT = 1.0 / 60;  // seconds per frame, as the capture runs
 // Calm frames run from 4 s into the cycle; veiled ones loop over the two
 // seconds around the veil's peak at 33 s (strength 0.87 to 1).
 constexpr double CALM_START = 4.0;
@@ -45,10 +45,10 @@ void BM_SceneStep(benchmark::State& state) {
     const double span = veiled ? VEIL_SPAN : CALM_SPAN;
     Scene& scene = scene_for(w, h);
     gfx::Surface screen = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
-    _DT = DT;
+    DT = FRAME_DT;
     int frame = 0;
     for (auto _ : state) {
-        scene.step(screen, start + std::fmod(frame * DT, span));
+        scene.step(screen, start + std::fmod(frame * FRAME_DT, span));
         ++frame;
     }
     state.SetLabel(veiled ? "veil up" : "calm");

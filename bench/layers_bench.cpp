@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_plate.h"
+#include "camera/gallop_plate.h"
 #include "gfx/surface.h"
 #include "layers/ember_leaves.h"
 #include "layers/fog.h"
@@ -12,12 +13,11 @@
 #include "layers/lantern_glow.h"
 #include "layers/moon_shimmer.h"
 #include "layers/sparks.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 namespace {
 
-constexpr double DT = 1.0 / 60;         // seconds per frame
+constexpr double FRAME_DT = 1.0 / 60;   // seconds per frame
 constexpr double START = 4.0;           // seconds: a calm moment of the cycle
 constexpr int WARM_UP_FRAMES = 3 * 60;  // longer than any particle's life
 
@@ -40,29 +40,29 @@ void BM_MoonShimmer(benchmark::State& state) {
     double t = START;
     for (auto _ : state) {
         moon.step(stage.screen, t, stage.plate);
-        t += DT;
+        t += FRAME_DT;
     }
 }
 
 void BM_FogBack(benchmark::State& state) {
     Stage stage(width_of(state), height_of(state));
     Fog fog(width_of(state), height_of(state));
-    for (auto _ : state) fog.step_back(stage.screen, DT, 1.0);
+    for (auto _ : state) fog.step_back(stage.screen, FRAME_DT, 1.0);
 }
 
 void BM_FogFront(benchmark::State& state) {
     Stage stage(width_of(state), height_of(state));
     Fog fog(width_of(state), height_of(state));
-    for (auto _ : state) fog.step_front(stage.screen, DT, 1.0);
+    for (auto _ : state) fog.step_front(stage.screen, FRAME_DT, 1.0);
 }
 
 void BM_HoofDust(benchmark::State& state) {
     Stage stage(width_of(state), height_of(state));
     HoofDust dust(width_of(state), height_of(state));
     for (int frame = 0; frame < WARM_UP_FRAMES; ++frame) {
-        dust.step(stage.screen, DT, stage.plate, 0.0);
+        dust.step(stage.screen, FRAME_DT, stage.plate, 0.0);
     }
-    for (auto _ : state) dust.step(stage.screen, DT, stage.plate, 0.0);
+    for (auto _ : state) dust.step(stage.screen, FRAME_DT, stage.plate, 0.0);
     state.counters["motes"] = static_cast<double>(dust.parts().size());
 }
 
@@ -71,8 +71,8 @@ void BM_EmberLeaves(benchmark::State& state) {
     EmberLeaves leaves(width_of(state), height_of(state));
     double t = START;
     for (auto _ : state) {
-        leaves.step(stage.screen, t, DT);
-        t += DT;
+        leaves.step(stage.screen, t, FRAME_DT);
+        t += FRAME_DT;
     }
 }
 
@@ -82,7 +82,7 @@ void BM_LanternGlow(benchmark::State& state) {
     double t = START;
     for (auto _ : state) {
         benchmark::DoNotOptimize(glow.step(stage.screen, t, stage.plate));
-        t += DT;
+        t += FRAME_DT;
     }
 }
 
@@ -91,12 +91,12 @@ void BM_Sparks(benchmark::State& state) {
     Sparks sparks(width_of(state), height_of(state));
     double t = START;
     for (int frame = 0; frame < WARM_UP_FRAMES; ++frame) {
-        sparks.step(stage.screen, DT, t, stage.plate, 0.8);
-        t += DT;
+        sparks.step(stage.screen, FRAME_DT, t, stage.plate, 0.8);
+        t += FRAME_DT;
     }
     for (auto _ : state) {
-        sparks.step(stage.screen, DT, t, stage.plate, 0.8);
-        t += DT;
+        sparks.step(stage.screen, FRAME_DT, t, stage.plate, 0.8);
+        t += FRAME_DT;
     }
     state.counters["sparks"] = static_cast<double>(sparks.parts().size());
 }

@@ -12,8 +12,8 @@
 
 #include "app/display.h"
 #include "app/interrupt_watch.h"
+#include "camera/frame_interval.h"
 #include "gfx/image_io.h"
-#include "scene/frame_interval.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -74,7 +74,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
 
     const CapturePlan plan = plan_capture(seconds);
     const double dt = 1.0 / CAPTURE_FPS;
-    _DT = dt;
+    DT = dt;
     auto next_shot = plan.shots.begin();
     for (int i = 0; i < plan.total; ++i) {
         if (const int signal = interrupts.caught()) {

@@ -8,7 +8,7 @@
 #include "app/command_line.h"
 #include "app/saver.h"
 #include "app/version.h"
-#include "scene/gallop_plate.h"
+#include "camera/gallop_plate.h"
 
 namespace ravelmoor {
 

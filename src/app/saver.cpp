@@ -13,7 +13,7 @@
 #include "app/exit_rules.h"
 #include "app/frame_limiter.h"
 #include "app/version.h"
-#include "scene/frame_interval.h"
+#include "camera/frame_interval.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -68,7 +68,7 @@ int run_saver(SaverWindow window) {
 
     while (exit_rules.running()) {
         const int elapsed_ms = clock.tick(FPS);
-        _DT = saver_dt(elapsed_ms);
+        DT = saver_dt(elapsed_ms);
         const double t = clock_seconds() - start;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) exit_rules.observe(event, t);

@@ -22,12 +22,12 @@ constexpr double LEFT_MARGIN = -30.0;
 constexpr double RIGHT_REENTRY = 30.0;  // past the screen's right edge
 constexpr double VERTICAL_STRETCH = 1.35;
 
-constexpr std::array<gfx::Rgb, 4> _LEAF_COLORS{
+constexpr std::array<gfx::Rgb, 4> LEAF_COLORS{
     {{216, 116, 34}, {186, 84, 22}, {236, 150, 52}, {160, 70, 18}}};
 
 // The outline in unit coordinates, x right and y down: a convex hexagon
 // pointed at top and bottom, widest (1.1 units) at y = −0.25.
-constexpr std::array<gfx::Point, 6> _LEAF_SHAPE{
+constexpr std::array<gfx::Point, 6> LEAF_SHAPE{
     {{0.0, -1.0}, {0.55, -0.25}, {0.25, 0.45}, {0.0, 1.0}, {-0.25, 0.45}, {-0.55, -0.25}}};
 
 }  // namespace
@@ -40,8 +40,8 @@ std::array<gfx::Point, 6> leaf_outline(double x, double y, double ang, double s)
     const double ca = std::cos(ang);
     const double sa = std::sin(ang);
     std::array<gfx::Point, 6> points{};
-    for (std::size_t i = 0; i < _LEAF_SHAPE.size(); ++i) {
-        const gfx::Point p = _LEAF_SHAPE[i];
+    for (std::size_t i = 0; i < LEAF_SHAPE.size(); ++i) {
+        const gfx::Point p = LEAF_SHAPE[i];
         points[i] = {x + (p.x * ca - p.y * sa) * s,
                      y + (p.x * sa + p.y * ca) * s * VERTICAL_STRETCH};
     }
@@ -66,7 +66,7 @@ EmberLeaves::EmberLeaves(int w, int h) : w_(w), h_(h), overlay_(w, h) {
         leaf.ang = rng.uniform(0, 6.28);
         leaf.spin = rng.uniform(-0.9, 0.9);
         leaf.s = rng.uniform(3.5, 8) * u;
-        leaf.c = rng.choice(std::span<const gfx::Rgb>(_LEAF_COLORS));
+        leaf.c = rng.choice(std::span<const gfx::Rgb>(LEAF_COLORS));
         leaf.a = static_cast<int>(rng.randint(140, 205));
         leaves_.push_back(leaf);
     }

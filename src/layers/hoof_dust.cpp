@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "camera/plate_anchors.h"
 #include "gfx/blit.h"
 #include "gfx/scale.h"
 #include "layers/scale_unit.h"
 #include "layers/soft_disc.h"
-#include "scene/plate_anchors.h"
 
 namespace ravelmoor {
 

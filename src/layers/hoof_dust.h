@@ -9,10 +9,10 @@
 #include <array>
 #include <vector>
 
+#include "camera/gallop_plate.h"
 #include "gfx/random.h"
 #include "gfx/surface.h"
 #include "layers/emission.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "camera/plate_anchors.h"
 #include "gfx/blit.h"
 #include "layers/soft_disc.h"
-#include "scene/plate_anchors.h"
 
 namespace ravelmoor {
 

@@ -5,8 +5,8 @@
 // the lantern's screen position each frame (they ride the camera, at a fixed
 // size). `step` returns the flicker, which drives the sparks' emission.
 
+#include "camera/gallop_plate.h"
 #include "gfx/surface.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 

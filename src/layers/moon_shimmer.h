@@ -4,8 +4,8 @@
 // a 24-second breath. Anchored to the painting: it follows the camera's
 // mapping of the moon, at a fixed size on screen.
 
+#include "camera/gallop_plate.h"
 #include "gfx/surface.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <span>
 
+#include "camera/plate_anchors.h"
 #include "gfx/pixel_ops.h"
 #include "layers/scale_unit.h"
-#include "scene/plate_anchors.h"
 
 namespace ravelmoor {
 
@@ -26,7 +26,7 @@ constexpr double WOBBLE = 0.3;         // pixels per frame, not per second
 constexpr double WOBBLE_RATE = 31.0;   // radians per second
 constexpr double WOBBLE_WAVE = 0.05;   // radians per pixel of x
 
-constexpr std::array<gfx::Rgb, 3> _SPARK_COLORS{{{255, 190, 90}, {255, 140, 40}, {255, 220, 150}}};
+constexpr std::array<gfx::Rgb, 3> SPARK_COLORS{{{255, 190, 90}, {255, 140, 40}, {255, 220, 150}}};
 
 }  // namespace
 
@@ -54,7 +54,7 @@ Spark Sparks::_born(ScreenPoint origin) {
     spark.vy = -(0.008 + 0.05 * rng_.random()) * h_;
     spark.life = rng_.uniform(0.6, 1.7);
     spark.s = rng_.uniform(0.8, 2.4) * u_;
-    spark.c = rng_.choice(std::span<const gfx::Rgb>(_SPARK_COLORS));
+    spark.c = rng_.choice(std::span<const gfx::Rgb>(SPARK_COLORS));
     spark.age = 0.0;
     return spark;
 }

@@ -8,13 +8,13 @@
 
 #include <vector>
 
+#include "camera/gallop_plate.h"
 #include "gfx/color.h"
 #include "gfx/draw.h"
 #include "gfx/random.h"
 #include "gfx/surface.h"
 #include "layers/emission.h"
 #include "layers/overlay.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 

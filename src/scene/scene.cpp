@@ -1,6 +1,6 @@
 #include "scene/scene.h"
 
-#include "scene/frame_interval.h"
+#include "camera/frame_interval.h"
 
 namespace ravelmoor {
 
@@ -26,7 +26,7 @@ Scene::Scene(int w, int h, GallopPlate plate)
       sparks_(w, h) {}
 
 void Scene::step(const gfx::SurfaceView& screen, double t) {
-    const double dt = _DT;
+    const double dt = DT;
     const double veil = plate_.step(screen, t);
     moon_.step(screen, t, plate_);
     const double mult = 1.0 + VEIL_FOG_BOOST * veil;

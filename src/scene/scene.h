@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "camera/gallop_plate.h"
 #include "gfx/surface.h"
 #include "layers/ember_leaves.h"
 #include "layers/fog.h"
@@ -14,7 +15,6 @@
 #include "layers/lantern_glow.h"
 #include "layers/moon_shimmer.h"
 #include "layers/sparks.h"
-#include "scene/gallop_plate.h"
 
 namespace ravelmoor {
 
@@ -26,7 +26,7 @@ class Scene {
     // Uses the painting at `plate_path`.
     Scene(int w, int h, const std::filesystem::path& plate_path);
 
-    // Draws one frame for frame time t; the frame interval is read from _DT.
+    // Draws one frame for frame time t; the frame interval is read from DT.
     void step(const gfx::SurfaceView& screen, double t);
 
     const GallopPlate& plate() const { return plate_; }

@@ -75,19 +75,19 @@ TEST(LeafOutline, StretchComesAfterTheTurn) {
 TEST(EmberLeaves, LeavesReenterAtTheTopAndTheRight) {
     constexpr int W = 1280;
     constexpr int H = 100;
-    constexpr double DT = 10.0;  // long enough to carry every leaf out of the screen
+    constexpr double FRAME_DT = 10.0;  // long enough to carry every leaf out of the screen
     EmberLeaves layer(W, H);
     const std::vector<Leaf> before = layer.leaves();
     gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
-    layer.step(screen, 0.0, DT);
+    layer.step(screen, 0.0, FRAME_DT);
     int fell = 0;
     int blew = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
         const Leaf& was = before[i];
         const Leaf& now = layer.leaves()[i];
-        EXPECT_EQ(now.ang, was.ang + was.spin * DT);
-        const double y = was.y + was.fall * DT;
-        const double bx = was.bx + was.wind * DT;
+        EXPECT_EQ(now.ang, was.ang + was.spin * FRAME_DT);
+        const double y = was.y + was.fall * FRAME_DT;
+        const double bx = was.bx + was.wind * FRAME_DT;
         if (y > H + 14) {
             ++fell;
             EXPECT_EQ(now.y, -14.0);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "camera/plate_anchors.h"
 #include "gfx/blit.h"
 #include "gfx/random.h"
 #include "gfx/scale.h"
-#include "scene/plate_anchors.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -43,11 +43,11 @@ TEST_F(HoofDustTest, SurgeRaisesTheEmissionRate) {
 }
 
 TEST_F(HoofDustTest, NewbornIsAgedAndMovedOnceBeforeItIsDrawn) {
-    constexpr double DT = 1.0 / 30;
+    constexpr double FRAME_DT = 1.0 / 30;
     HoofDust dust(W, H);
-    dust.step(screen_, DT, plate_, 0.0);
+    dust.step(screen_, FRAME_DT, plate_, 0.0);
     EXPECT_TRUE(dust.parts().empty());  // 0.87 owed: nothing yet
-    dust.step(screen_, DT, plate_, 0.0);
+    dust.step(screen_, FRAME_DT, plate_, 0.0);
     ASSERT_EQ(dust.parts().size(), 1u);
 
     // The seven draws of a birth, in their order, from the layer's seed.
@@ -63,13 +63,13 @@ TEST_F(HoofDustTest, NewbornIsAgedAndMovedOnceBeforeItIsDrawn) {
     const auto si = static_cast<int>(rng.randrange(5));
 
     const DustMote& mote = dust.parts()[0];
-    EXPECT_EQ(mote.age, DT);
+    EXPECT_EQ(mote.age, FRAME_DT);
     EXPECT_EQ(mote.vx, vx);
     EXPECT_EQ(mote.vy, vy);
     EXPECT_EQ(mote.life, life);
     EXPECT_EQ(mote.si, si);
-    EXPECT_DOUBLE_EQ(mote.x, x + vx * DT);
-    EXPECT_DOUBLE_EQ(mote.y, y + vy * DT);
+    EXPECT_DOUBLE_EQ(mote.x, x + vx * FRAME_DT);
+    EXPECT_DOUBLE_EQ(mote.y, y + vy * FRAME_DT);
 }
 
 TEST(HoofDustRules, AlphaRisesAndFallsAndSizeGrows) {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "camera/plate_anchors.h"
 #include "gfx/blit.h"
-#include "scene/plate_anchors.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {

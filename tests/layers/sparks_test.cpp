@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "camera/plate_anchors.h"
 #include "gfx/blit.h"
 #include "gfx/pixel_ops.h"
-#include "scene/plate_anchors.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -42,10 +42,10 @@ TEST_F(SparksTest, EmissionFollowsTheFlicker) {
 }
 
 TEST_F(SparksTest, NewbornIsAgedAndMovedWithItsWobbleBeforeItIsDrawn) {
-    constexpr double DT = 1.0 / 30;
+    constexpr double FRAME_DT = 1.0 / 30;
     constexpr double T = 0.7;
     Sparks sparks(W, H);
-    sparks.step(screen_, DT, T, plate_, 0.8);
+    sparks.step(screen_, FRAME_DT, T, plate_, 0.8);
     ASSERT_EQ(sparks.parts().size(), 1u);
 
     // The seven draws of a birth, in their order, from the layer's seed.
@@ -62,10 +62,10 @@ TEST_F(SparksTest, NewbornIsAgedAndMovedWithItsWobbleBeforeItIsDrawn) {
     const gfx::Rgb c = colors[rng.randrange(3)];
 
     const Spark& spark = sparks.parts()[0];
-    const double x = origin.x + std::cos(theta) * d + vx * DT;
+    const double x = origin.x + std::cos(theta) * d + vx * FRAME_DT;
     const double y =
-        origin.y + std::sin(theta) * d * 0.7 + vy * DT + 0.3 * std::sin(31 * T + 0.05 * x);
-    EXPECT_EQ(spark.age, DT);
+        origin.y + std::sin(theta) * d * 0.7 + vy * FRAME_DT + 0.3 * std::sin(31 * T + 0.05 * x);
+    EXPECT_EQ(spark.age, FRAME_DT);
     EXPECT_EQ(spark.vx, vx);
     EXPECT_EQ(spark.vy, vy);
     EXPECT_EQ(spark.life, life);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/frame_interval.h"
+#include "camera/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -17,8 +17,8 @@ constexpr int H = 180;
 // Restores the process-wide frame interval when a test ends.
 class FrameInterval {
   public:
-    explicit FrameInterval(double dt) : saved_(_DT) { _DT = dt; }
-    ~FrameInterval() { _DT = saved_; }
+    explicit FrameInterval(double dt) : saved_(DT) { DT = dt; }
+    ~FrameInterval() { DT = saved_; }
     FrameInterval(const FrameInterval&) = delete;
     FrameInterval& operator=(const FrameInterval&) = delete;
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "camera/gallop_plate.h"
 #include "gfx/image_io.h"
 #include "gfx/surface.h"
-#include "scene/gallop_plate.h"
 #include "support/temporary_directory.h"
 
 namespace ravelmoor::testing_support {

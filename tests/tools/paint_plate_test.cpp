@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/plate_anchors.h"
+#include "camera/plate_anchors.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // Maps the plate's fractional coordinates to pixels of the canvas being painted,
 // so every shape scales with the requested size.
 
+#include "camera/plate_anchors.h"
 #include "paint_plate/geometry.h"
-#include "scene/plate_anchors.h"
 
 namespace paint {
 

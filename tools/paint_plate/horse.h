@@ -3,9 +3,9 @@
 // The black horse at full gallop, facing right: body, head and legs as coverage
 // masks built from anatomical landmarks, so the lighting can treat each part.
 
+#include "camera/plate_anchors.h"
 #include "paint_plate/frame.h"
 #include "paint_plate/grid.h"
-#include "scene/plate_anchors.h"
 
 namespace paint {
 

@@ -5,12 +5,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "camera/plate_anchors.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/limb.h"
 #include "paint_plate/noise.h"
 #include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
-#include "scene/plate_anchors.h"
 
 namespace paint {
 namespace {

@@ -2,10 +2,10 @@
 
 // The rider in an upright seat, cloak flying, the lantern raised high and back.
 
+#include "camera/plate_anchors.h"
 #include "paint_plate/frame.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/grid.h"
-#include "scene/plate_anchors.h"
 
 namespace paint {
 

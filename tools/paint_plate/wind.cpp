@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "camera/plate_anchors.h"
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/noise.h"
@@ -11,7 +12,6 @@
 #include "paint_plate/random.h"
 #include "paint_plate/shaping.h"
 #include "paint_plate/steady_math.h"
-#include "scene/plate_anchors.h"
 
 namespace paint {
 namespace {

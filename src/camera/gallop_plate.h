@@ -10,9 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "camera/plate_anchors.h"
 #include "gfx/scale.h"
 #include "gfx/surface.h"
-#include "scene/plate_anchors.h"
 
 namespace ravelmoor {
 

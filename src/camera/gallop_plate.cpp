@@ -1,4 +1,4 @@
-#include "scene/gallop_plate.h"
+#include "camera/gallop_plate.h"
 
 #include <algorithm>
 #include <cmath>
