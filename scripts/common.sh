@@ -9,7 +9,9 @@ JOBS="${JOBS:-$(nproc)}"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
                 libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xdotool)
+# The install tests check the hack description, the manual page and the
+# desktop entry with their own tools, and build the Debian package.
+TEST_PACKAGES=(xvfb xdotool libxml2-utils groff-base desktop-file-utils dpkg-dev)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has

@@ -1,10 +1,17 @@
 // An installed program finds its painting under <prefix>/share, through the
 // executable's own location, so a moved prefix keeps working; a painting
-// beside the program still comes first.
+// beside the program still comes first. `cmake --install` and the Debian
+// package lay out the program where the screensaver hosts look for it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "e2e/sandbox.h"
 
@@ -63,6 +70,178 @@ TEST(InstallLayoutTest, NoPaintingInEitherPlaceIsReportedAsMissing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "plate.png not found beside the program\n");
     EXPECT_FALSE(fs::exists(installed.root() / "out"));
+}
+
+// Where the hosts look, relative to the prefix, and what the links there
+// must say so that the tree stays movable.
+struct HostLink {
+    const char* path;
+    const char* target;
+};
+constexpr HostLink HOST_LINKS[] = {
+    {"libexec/xscreensaver/ravelmoor", "../../bin/ravelmoor"},
+    {"lib/mate-screensaver/mate-screensaver/ravelmoor", "../../../bin/ravelmoor"},
+};
+constexpr const char* HACK_DESCRIPTION = "share/xscreensaver/config/ravelmoor.xml";
+constexpr const char* DESKTOP_ENTRY = "share/applications/screensavers/ravelmoor.desktop";
+constexpr const char* MANUAL_PAGE = "share/man/man6/ravelmoor.6";
+
+#ifdef PAINT_PLATE_BINARY
+constexpr bool PAINTED_BUILD = true;
+#else
+constexpr bool PAINTED_BUILD = false;
+#endif
+
+// A program on PATH, or an empty path.
+fs::path find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// `cmake --install` of the build tree with an unusual prefix, staged under
+// DESTDIR as packagers do.
+class InstalledTree {
+  public:
+    static constexpr const char* PREFIX = "/opt/ravelmoor-prefix";
+
+    InstalledTree() {
+        ProcessOptions options;
+        options.env["DESTDIR"] = destdir_.path().string();
+        const ProcessResult result =
+            run({RAVELMOOR_CMAKE_COMMAND, "--install", RAVELMOOR_BUILD_DIR, "--prefix", PREFIX},
+                options);
+        if (result.status != 0) throw std::runtime_error("cmake --install failed: " + result.err);
+    }
+    fs::path prefix() const { return destdir_.path() / fs::path(PREFIX).relative_path(); }
+    fs::path operator/(const fs::path& relative) const { return prefix() / relative; }
+    const fs::path& root() const { return destdir_.path(); }
+
+  private:
+    TemporaryDirectory destdir_;
+};
+
+TEST(InstalledTreeTest, HostLinksAreRelativeAndRunTheProgramWithItsPainting) {
+    const InstalledTree installed;
+    const fs::path program = installed / "bin/ravelmoor";
+    ASSERT_TRUE(fs::is_regular_file(program));
+    const fs::path painting = installed / "share/ravelmoor/plate.png";
+    if (PAINTED_BUILD) {
+        ASSERT_EQ(read_file(painting), read_file(fs::path(RAVELMOOR_BUILD_DIR) / "plate.png"));
+    } else {
+        // This build paints nothing, so the tree gets a painting of the tests'.
+        ASSERT_FALSE(fs::exists(painting));
+        write_test_painting(painting, TEST_PAINTING_W, TEST_PAINTING_H);
+    }
+
+    for (const HostLink& link : HOST_LINKS) {
+        SCOPED_TRACE(link.path);
+        const fs::path path = installed / link.path;
+        ASSERT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(fs::read_symlink(path), fs::path(link.target));
+        EXPECT_EQ(fs::canonical(path), fs::canonical(program));
+
+        // Nothing lies beside the link: the painting is found only through
+        // the program's real directory.
+        const fs::path out = installed.root() / "capture" / path.parent_path().filename();
+        ProcessOptions options;
+        options.env["SDL_VIDEODRIVER"] = std::nullopt;
+        const ProcessResult result =
+            run({path.string(), "--capture", out.string(), "64x36", "1.1"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "saved frame_1s.png\n");
+        EXPECT_EQ(png_size(out / "frame_1s.png"), (PngSize{64, 36}));
+    }
+}
+
+TEST(InstalledTreeTest, DescriptionsForTheHostsPassTheirCheckers) {
+    const InstalledTree installed;
+    for (const char* tool : {"xmllint", "groff", "desktop-file-validate"}) {
+        ASSERT_FALSE(find_on_path(tool).empty())
+            << tool << " is missing (packages libxml2-utils, groff-base, desktop-file-utils)";
+    }
+
+    // xscreensaver reads the hack's name, its command line and its options
+    // from the description.
+    const fs::path xml = installed / HACK_DESCRIPTION;
+    // The value of an XPath string expression, without the line end xmllint adds.
+    const auto xpath = [&xml](const char* query) {
+        std::string value = run({"xmllint", "--nonet", "--xpath", query, xml.string()}).out;
+        if (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    };
+    const ProcessResult well_formed = run({"xmllint", "--nonet", "--noout", xml.string()});
+    EXPECT_EQ(well_formed.status, 0) << well_formed.err;
+    EXPECT_EQ(well_formed.err, "");
+    EXPECT_EQ(xpath("string(/screensaver/@name)"), "ravelmoor");
+    EXPECT_EQ(xpath("string(/screensaver/@_label)"), "Ravelmoor");
+    EXPECT_EQ(xpath("string(/screensaver/command/@arg)"), "--root");
+    EXPECT_EQ(xpath("string(/screensaver/boolean/@arg-set)"), "--fps");
+    EXPECT_NE(xpath("normalize-space(/screensaver/_description)"), "");
+
+    const ProcessResult manual =
+        run({"groff", "-man", "-ww", "-z", (installed / MANUAL_PAGE).string()});
+    EXPECT_EQ(manual.status, 0);
+    EXPECT_EQ(manual.err, "");
+
+    const ProcessResult entry =
+        run({"desktop-file-validate", (installed / DESKTOP_ENTRY).string()});
+    EXPECT_EQ(entry.status, 0) << entry.out;
+    // Hints are advice; errors and warnings would keep a host from listing it.
+    EXPECT_EQ(entry.out.find("error:"), std::string::npos) << entry.out;
+    EXPECT_EQ(entry.out.find("warning:"), std::string::npos) << entry.out;
+    EXPECT_NE(read_file(installed / DESKTOP_ENTRY).find("\nExec=ravelmoor\n"), std::string::npos);
+}
+
+TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
+    for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "dpkg"}) {
+        if (find_on_path(tool).empty()) GTEST_SKIP() << tool << " is missing (package dpkg-dev)";
+    }
+    const TemporaryDirectory out;
+    const ProcessResult packed =
+        run({RAVELMOOR_CPACK_COMMAND, "-G", "DEB", "--config",
+             std::string(RAVELMOOR_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path().string()},
+            {}, std::chrono::seconds(240));
+    ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+    const std::string architecture = lines_of(run({"dpkg", "--print-architecture"}).out).at(0);
+    const fs::path deb = out.path() / ("ravelmoor_1.0_" + architecture + ".deb");
+    ASSERT_TRUE(fs::is_regular_file(deb)) << packed.out;
+
+    const ProcessResult listing = run({"dpkg-deb", "-c", deb.string()});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::vector<std::string> paths;
+    for (const std::string& line : lines_of(listing.out)) {
+        // "mode owner size date time ./path[ -> target]"
+        const std::size_t at = line.find(" ./");
+        if (at != std::string::npos && line.back() != '/') paths.push_back(line.substr(at + 1));
+    }
+    std::vector<std::string> expected = {
+        "./usr/bin/ravelmoor",
+        "./usr/lib/mate-screensaver/mate-screensaver/ravelmoor -> ../../../bin/ravelmoor",
+        "./usr/libexec/xscreensaver/ravelmoor -> ../../bin/ravelmoor",
+        "./usr/share/applications/screensavers/ravelmoor.desktop",
+        "./usr/share/doc/ravelmoor/changelog.gz",
+        "./usr/share/doc/ravelmoor/copyright",
+        "./usr/share/man/man6/ravelmoor.6.gz",
+        "./usr/share/xscreensaver/config/ravelmoor.xml",
+    };
+    if (PAINTED_BUILD) expected.push_back("./usr/share/ravelmoor/plate.png");
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+
+    // The dependencies come from the libraries the binary really links.
+    const ProcessResult depends = run({"dpkg-deb", "-f", deb.string(), "Depends"});
+    EXPECT_NE(depends.out.find("libsdl2-2.0-0"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libsdl2-image-2.0-0"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
 }
 
 }  // namespace
