@@ -138,6 +138,7 @@ TEST(InstalledTreeTest, HostLinksAreRelativeAndRunTheProgramWithItsPainting) {
     } else {
         // This build paints nothing, so the tree gets a painting of the tests'.
         ASSERT_FALSE(fs::exists(painting));
+        fs::create_directories(painting.parent_path());
         write_test_painting(painting, TEST_PAINTING_W, TEST_PAINTING_H);
     }
 
