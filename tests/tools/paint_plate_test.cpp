@@ -298,8 +298,8 @@ TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
     ASSERT_TRUE(fs::exists(plate)) << plate;
     const std::optional<Picture> picture = read_png(plate);
     ASSERT_TRUE(picture.has_value()) << "cannot decode " << plate;
-    EXPECT_EQ(picture->width, 2560);
-    EXPECT_EQ(picture->height, 1440);
+    EXPECT_EQ(picture->width, 3840);
+    EXPECT_EQ(picture->height, 2160);
 }
 
 }  // namespace

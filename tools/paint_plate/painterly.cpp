@@ -165,7 +165,7 @@ Painting paint_with_strokes(const Scene& scene, const Frame& frame) {
     Painting painting{blurred(scene.colour, LAYERS[0].radius * scale),
                       Mask(frame.width(), frame.height(), 0.3F)};
     Random random(BRUSH_SEED);
-    StrokeRenderer renderer(painting.colour, painting.paint_height);
+    StrokeRenderer renderer(painting.colour, painting.paint_height, scale);
     bool first = true;
     for (const BrushLayer& layer : LAYERS) {
         LayerPainter painter(scene, frame, layer, scale, first, random);
