@@ -285,13 +285,13 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
         worn(palette::RIDER_COAT * 0.7F, 0.15F, 0.6F, 0.3F, palette::SKIN_LIT);
     const Material breeches = worn(palette::BREECHES, 0.30F, 0.9F, 0.6F, palette::SKIN_LIT);
     const Material boots = worn(palette::LEATHER * 0.8F, 0.45F, 0.9F, 0.6F, palette::SKIN_LIT);
-    const Material gloves = worn(palette::GLOVE, 0.20F, 0.6F, 0.5F, palette::SKIN_LIT);
+    const Material gloves = worn(palette::GLOVE, 0.20F, 0.3F, 0.5F, palette::SKIN_LIT);
     const Material linen = worn(palette::LINEN, 0.20F, 0.8F, 0.8F, palette::FLAME);
     Material skin = worn(palette::SKIN_DARK, 0.0F, 0.45F, 1.6F, palette::SKIN_LIT);
     skin.lantern_depth = 0.8;
     skin.reach = FACE_REACH;
     skin.planes = 5;
-    skin.softness = FORM_SOFTNESS * 0.35;
+    skin.softness = FORM_SOFTNESS * 0.6;
     const Material felt = worn(palette::HAT, 0.25F, 1.1F, 0.9F, palette::SKIN_LIT);
     Material brim = felt;
     brim.near = 1.3F;  // its underside faces the lantern

@@ -34,6 +34,8 @@ constexpr BrushLayer LAYERS[] = {
     {16.0, 9.0F, 0.0F, 0.95F, 4, 14, 0.7},
     {8.0, 8.0F, 0.05F, 1.0F, 3, 12, 0.8},
     {4.0, 7.0F, 0.45F, 1.0F, 2, 10, 0.9},
+    // The face and the hands, where a viewer looks once the camera has pushed in.
+    {2.0, 6.0F, 0.8F, 1.0F, 2, 8, 0.9},
 };
 
 constexpr double BLUR_FACTOR = 0.5;     // reference blur sigma per brush radius

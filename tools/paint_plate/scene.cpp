@@ -33,6 +33,7 @@ Mask detail_map(const Mask& figures, const Mask& trees, const Frame& frame) {
     const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P),
                           frame.at(RIDER_HEAD),
                           frame.at(REIN_FIST),
+                          frame.at(LANTERN_HAND),
                           frame.at(HORSE_HEAD),
                           frame.at(ravelmoor::HOOVES[0]),
                           frame.at(ravelmoor::HOOVES[1])};
