@@ -282,10 +282,11 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     };
     const Material clothes = worn(palette::RIDER_COAT, 0.20F, 0.9F, 1.0F, palette::SKIN_LIT);
     const Material far_sleeve =
-        worn(palette::RIDER_COAT * 0.7F, 0.15F, 0.6F, 0.3F, palette::SKIN_LIT);
+        worn(palette::RIDER_COAT * 0.8F, 0.25F, 1.0F, 0.3F, palette::SKIN_LIT);
     const Material breeches = worn(palette::BREECHES, 0.30F, 0.9F, 0.6F, palette::SKIN_LIT);
     const Material boots = worn(palette::LEATHER * 0.8F, 0.45F, 0.9F, 0.6F, palette::SKIN_LIT);
-    const Material gloves = worn(palette::GLOVE, 0.20F, 0.3F, 0.5F, palette::SKIN_LIT);
+    const Material gloves = worn(palette::GLOVE, 0.25F, 0.5F, 0.7F, palette::SKIN_LIT);
+    const Material gauntlet = worn(palette::GLOVE * 0.8F, 0.15F, 0.5F, 0.8F, palette::SKIN_LIT);
     const Material linen = worn(palette::LINEN, 0.20F, 0.8F, 0.8F, palette::FLAME);
     Material skin = worn(palette::SKIN_DARK, 0.0F, 0.45F, 1.6F, palette::SKIN_LIT);
     skin.lantern_depth = 0.8;
@@ -301,7 +302,7 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     const Material locks = worn(palette::HAIR, 0.20F, 1.0F, 0.8F, palette::SKIN_LIT);
     const Material saddle_cloth = worn(palette::SADDLE_CLOTH, 0.20F, 0.8F, 0.5F, palette::SKIN_LIT);
     const Material leather = worn(palette::LEATHER * 1.2F, 0.15F, 0.7F, 0.6F, palette::SKIN_LIT);
-    const Material metal = worn(palette::BRASS * 0.6F, 0.30F, 0.9F, 1.0F, palette::FLAME);
+    const Material metal = worn(palette::BRASS * 0.6F, 0.15F, 0.5F, 1.0F, palette::FLAME);
     Material lantern_frame{palette::LEATHER, 0.0F, 0.4F, 0.3F};
 
     paint_part(canvas, horse.far_legs, far_side, lights, frame);
@@ -327,12 +328,12 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     paint_part(canvas, rider.band, band, lights, frame);
     paint_part(canvas, rider.brim, brim, lights, frame);
     paint_part(canvas, rider.arm, clothes, lights, frame);
-    paint_part(canvas, rider.cuffs, linen, lights, frame);
+    paint_part(canvas, rider.cuffs, gauntlet, lights, frame);
+    paint_part(canvas, rider.reins, leather, lights, frame);
+    paint_part(canvas, rider.gloves, gloves, lights, frame);
     paint_accents(canvas, rider.creases, 0.45F, lights, frame);
     paint_accents(canvas, blurred(rider.shade, frame.span(0.003)), 0.45F, lights, frame);
     paint_accents(canvas, rider.features, 0.6F, lights, frame);
-    paint_part(canvas, rider.reins, leather, lights, frame);
-    paint_part(canvas, rider.gloves, gloves, lights, frame);
     paint_glass(canvas, rider.glass, lights);
     paint_part(canvas, rider.lantern, lantern_frame, lights, frame);
     paint_part(canvas, rider.metal, metal, lights, frame);

@@ -40,7 +40,7 @@ inline constexpr Rgb RIDER_COAT{18, 19, 25};
 inline constexpr Rgb LEATHER{30, 22, 18};
 inline constexpr Rgb BRASS{120, 84, 40};
 inline constexpr Rgb BREECHES{22, 22, 28};
-inline constexpr Rgb GLOVE{48, 36, 28};
+inline constexpr Rgb GLOVE{40, 28, 20};
 inline constexpr Rgb LINEN{70, 74, 84};
 inline constexpr Rgb HAT{22, 20, 25};
 inline constexpr Rgb PLUME{84, 28, 28};

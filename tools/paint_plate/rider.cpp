@@ -160,10 +160,19 @@ void shape_far_arm(RiderMasks& rider, const Frame& frame) {
                                                   {0.557, 0.381, 0.0062}}));
     // The fist: knuckles forward, thumb on top pressing the reins.
     const Vec2 fist = frame.at(REIN_FIST);
-    fill_ellipse(rider.gloves, fist, frame.span(0.0085), frame.span(0.0064), 0.5);
+    fill_ellipse(rider.gloves, fist, frame.span(0.0100), frame.span(0.0074), 0.5);
     fill_tapered_path(rider.gloves,
                       {{fist + Vec2{-frame.span(0.003), -frame.span(0.005)}, frame.span(0.0030)},
                        {fist + Vec2{frame.span(0.006), -frame.span(0.004)}, frame.span(0.0022)}});
+    // The clefts between the fingers, across the front of the fist.
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at =
+            fist + Vec2{frame.span(0.0055 - 0.0012 * i), frame.span(-0.0010 + 0.0028 * i)};
+        fill_tapered_path(
+            rider.creases,
+            {{at + Vec2{-frame.span(0.0030), -frame.span(0.0008)}, frame.span(0.0006)},
+             {at + Vec2{frame.span(0.0010), frame.span(0.0004)}, frame.span(0.0005)}});
+    }
 }
 
 void shape_coat(RiderMasks& rider, const Frame& frame) {
@@ -200,8 +209,8 @@ void shape_coat(RiderMasks& rider, const Frame& frame) {
     // Buttons down the front.
     for (int i = 0; i < 5; ++i) {
         const double y = 0.262 + 0.024 * i;
-        fill_ellipse(rider.metal, frame.at(0.5095 + (i == 2 ? 0.001 : 0.0), y), frame.span(0.0017),
-                     frame.span(0.0017), 0.0);
+        fill_ellipse(rider.metal, frame.at(0.5095 + (i == 2 ? 0.001 : 0.0), y), frame.span(0.0013),
+                     frame.span(0.0013), 0.0);
     }
     // Folds pulled up toward the raised arm, and the skirt's folds trailing back.
     fill_line(rider.creases, frame, {{0.477, 0.258}, {0.490, 0.300}, {0.503, 0.338}}, 0.0011);
@@ -349,10 +358,19 @@ void shape_lantern_arm(RiderMasks& rider, const Frame& frame) {
     }
     // The gloved fist closed round the ring, knuckles up and back.
     fill_ellipse(rider.gloves, hand + Vec2{frame.span(0.001), -frame.span(0.001)},
-                 frame.span(0.0078), frame.span(0.0064), -0.7);
+                 frame.span(0.0090), frame.span(0.0070), -0.7);
     fill_tapered_path(rider.gloves,
                       {{hand + Vec2{frame.span(0.004), frame.span(0.003)}, frame.span(0.0030)},
                        {hand + Vec2{frame.span(0.001), frame.span(0.0062)}, frame.span(0.0024)}});
+    // Fingers curled round the ring: the clefts between them across the fist.
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at =
+            hand + Vec2{frame.span(0.0010 + 0.0026 * i), frame.span(0.0002 + 0.0016 * i)};
+        fill_tapered_path(
+            rider.creases,
+            {{at + Vec2{-frame.span(0.0022), frame.span(0.0024)}, frame.span(0.0006)},
+             {at + Vec2{frame.span(0.0010), -frame.span(0.0012)}, frame.span(0.0005)}});
+    }
 }
 
 void shape_lantern(RiderMasks& rider, const Frame& frame) {
