@@ -321,8 +321,8 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     paint_part(canvas, rider.boot, boots, lights, frame);
     paint_part(canvas, rider.hair, locks, lights, frame);
     paint_part(canvas, rider.face, skin, lights, frame);
-    paint_part(canvas, rider.collar, linen, lights, frame);
     paint_part(canvas, rider.cloak_drape, cloak, lights, frame);
+    paint_part(canvas, rider.collar, linen, lights, frame);
     paint_part(canvas, rider.plume, plume, lights, frame);
     paint_part(canvas, rider.hat, felt, lights, frame);
     paint_part(canvas, rider.band, band, lights, frame);

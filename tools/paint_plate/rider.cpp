@@ -260,12 +260,12 @@ void shape_head(RiderMasks& rider, const Frame& frame) {
                                                                {0.04, -0.44},
                                                                {0.00, -0.26},
                                                                {-0.12, -0.10},
-                                                               {-0.15, 0.16},
-                                                               {-0.22, 0.38},
-                                                               {-0.46, 0.42},
-                                                               {-0.66, 0.32},
-                                                               {-0.80, 0.24},
-                                                               {-0.60, 0.06},
+                                                               {-0.15, 0.14},
+                                                               {-0.22, 0.30},
+                                                               {-0.42, 0.34},
+                                                               {-0.66, 0.24},
+                                                               {-0.90, 0.10},
+                                                               {-0.66, 0.00},
                                                                {-0.50, -0.22}}),
                                            SMOOTH));
     // The face in profile: brow, a strong nose, lips, chin, the line of the jaw.
@@ -301,13 +301,13 @@ void shape_head(RiderMasks& rider, const Frame& frame) {
     fill_ellipse(rider.shade, on_head(frame, {0.20, -0.06}), head * 0.10, head * 0.07, 0.0);
 
     // A falling linen collar round the neck, open at the throat.
-    fill_polygon(rider.collar, smooth_closed(head_points(frame, {{-0.36, 0.56},
-                                                                 {-0.05, 0.62},
-                                                                 {0.22, 0.58},
-                                                                 {0.30, 0.72},
-                                                                 {0.14, 0.86},
-                                                                 {-0.10, 0.84},
-                                                                 {-0.40, 0.78}}),
+    fill_polygon(rider.collar, smooth_closed(head_points(frame, {{-0.42, 0.50},
+                                                                 {-0.02, 0.55},
+                                                                 {0.24, 0.50},
+                                                                 {0.36, 0.66},
+                                                                 {0.22, 0.82},
+                                                                 {-0.18, 0.84},
+                                                                 {-0.48, 0.74}}),
                                              SMOOTH));
 
     // The hat: a felt crown with a dent, its band, and a broad brim tilted up at the front.
