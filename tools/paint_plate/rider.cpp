@@ -148,7 +148,7 @@ void shape_saddle(RiderMasks& rider, const Frame& frame) {
     // Girth round the barrel just behind the elbow, and the stirrup leather.
     fill_line(rider.straps, frame, {{0.538, 0.505}, {0.551, 0.570}, {0.564, 0.632}}, 0.0042);
     fill_line(rider.straps, frame, {{0.514, 0.470}, {0.522, 0.560}, {0.528, 0.660}}, 0.0022);
-    fill_ellipse(rider.metal, frame.at(0.539, 0.512), frame.span(0.0040), frame.span(0.0030), 1.3);
+    fill_ellipse(rider.metal, frame.at(0.5575, 0.600), frame.span(0.0040), frame.span(0.0030), 1.1);
 }
 
 void shape_far_arm(RiderMasks& rider, const Frame& frame) {
