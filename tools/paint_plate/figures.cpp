@@ -282,7 +282,7 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     };
     const Material clothes = worn(palette::RIDER_COAT, 0.20F, 0.9F, 1.0F, palette::SKIN_LIT);
     const Material far_sleeve =
-        worn(palette::RIDER_COAT * 0.8F, 0.25F, 1.0F, 0.3F, palette::SKIN_LIT);
+        worn(palette::RIDER_COAT * 1.5F, 0.45F, 1.2F, 0.3F, palette::SKIN_LIT);
     const Material breeches = worn(palette::BREECHES, 0.30F, 0.9F, 0.6F, palette::SKIN_LIT);
     const Material boots = worn(palette::LEATHER * 0.8F, 0.45F, 0.9F, 0.6F, palette::SKIN_LIT);
     const Material gloves = worn(palette::GLOVE, 0.25F, 0.5F, 0.7F, palette::SKIN_LIT);

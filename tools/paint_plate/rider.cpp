@@ -136,10 +136,10 @@ void shape_saddle(RiderMasks& rider, const Frame& frame) {
                                                             {0.474, 0.426},
                                                             {0.498, 0.437},
                                                             {0.524, 0.431},
-                                                            {0.538, 0.416},
-                                                            {0.545, 0.401},
-                                                            {0.556, 0.403},
-                                                            {0.558, 0.424},
+                                                            {0.540, 0.420},
+                                                            {0.548, 0.412},
+                                                            {0.556, 0.414},
+                                                            {0.558, 0.428},
                                                             {0.548, 0.443},
                                                             {0.500, 0.452},
                                                             {0.466, 0.449},
@@ -410,7 +410,7 @@ void shape_lantern(RiderMasks& rider, const Frame& frame) {
 }
 
 void shape_tack(RiderMasks& rider, const Frame& frame) {
-    // Reins from the fist to the bit, sagging a little, and their loose end below the fist.
+    // Reins from the fist to the bit, sagging a little.
     const Vec2 fist = frame.at(REIN_FIST) + Vec2{frame.span(0.006), frame.span(0.002)};
     const Vec2 bit = frame.at(0.721, 0.461);
     const Vec2 sag = lerp(fist, bit, 0.5) + Vec2{0.0, frame.span(0.012)};
@@ -418,7 +418,6 @@ void shape_tack(RiderMasks& rider, const Frame& frame) {
                                                                       {sag, frame.span(0.0016)},
                                                                       {bit, frame.span(0.0014)}},
                                                8));
-    fill_line(rider.reins, frame, {{0.559, 0.392}, {0.553, 0.410}, {0.556, 0.428}}, 0.0015);
     // Bridle: crownpiece behind the ears and cheekpiece down to the bit ring, browband,
     // noseband round the nose, throatlatch under the jaw.
     fill_line(rider.bridle, frame,
