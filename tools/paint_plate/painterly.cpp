@@ -38,6 +38,7 @@ constexpr BrushLayer LAYERS[] = {
     {2.0, 6.0F, 0.8F, 1.0F, 2, 8, 0.9},
 };
 
+constexpr float DETAIL_MARGIN = 0.15F;  // how far the detail map can rise across one cell
 constexpr double BLUR_FACTOR = 0.5;     // reference blur sigma per brush radius
 constexpr double FLOW_SMOOTHING = 2.0;  // structure smoothing per brush radius
 constexpr double HUE_JITTER = 3.0 * PI / 180.0;
@@ -85,6 +86,12 @@ class LayerPainter {
             for (int cx = 0; cx < w; cx += step) {
                 const int ex = std::min(w, cx + step);
                 const int ey = std::min(h, cy + step);
+                // The detail map is smooth: a cell well short of this layer's need at its
+                // centre has no pixel that reaches it, and is not worth measuring.
+                if (scene_.detail.sample((cx + ex) * 0.5, (cy + ey) * 0.5) <
+                    layer_.min_detail - DETAIL_MARGIN) {
+                    continue;
+                }
                 double sum = 0.0;
                 float worst = -1.0F;
                 Vec2 start{(cx + ex) * 0.5, (cy + ey) * 0.5};
