@@ -79,6 +79,90 @@ std::optional<Picture> read_png(const fs::path& path) {
     return picture;
 }
 
+// A small square region's mean, its half-side a fraction of the width.
+Pixel region(const Picture& picture, ravelmoor::PlatePoint p, double half_side) {
+    return picture.around(p, std::max(1, static_cast<int>(half_side * picture.width)));
+}
+
+// The subjects the program's layers are pinned to stand on their anchors: the lantern's
+// flame, the moon, the hooves, the dark sky above and the rider on the camera's centre.
+void expect_subjects_on_anchors(const Picture& picture) {
+    const int w = picture.width;
+    const int h = picture.height;
+
+    // The flame: bright, warm, and the brightest warm spot within a tenth of the width
+    // (the lit glass around it must stay below it). On a big canvas its white-hot core is
+    // many pixels wide, so it is judged over the size of the flame's body.
+    const Pixel flame = region(picture, ravelmoor::LANTERN_P, 0.003);
+    EXPECT_GT(flame.luminance(), 150.0);
+    EXPECT_GT(flame.warmth(), 40.0);
+    double brightest = -1.0;
+    double brightest_distance = 0.0;
+    const int reach = w / 10;
+    const int fx = static_cast<int>(ravelmoor::LANTERN_P.x * w);
+    const int fy = static_cast<int>(ravelmoor::LANTERN_P.y * h);
+    for (int y = std::max(0, fy - reach); y <= std::min(h - 1, fy + reach); ++y) {
+        for (int x = std::max(0, fx - reach); x <= std::min(w - 1, fx + reach); ++x) {
+            const Pixel c = picture.at(x, y);
+            if (c.warmth() < 40.0 || c.luminance() <= brightest) continue;
+            brightest = c.luminance();
+            brightest_distance = std::hypot(x - fx, y - fy);
+        }
+    }
+    EXPECT_LE(brightest_distance, 0.012 * w + 1.5) << "the brightest warm point is off the flame";
+
+    // The moon: bright, pale, far brighter than the sky corners.
+    const Pixel moon = picture.around(ravelmoor::MOON_C, 1);
+    EXPECT_GT(moon.luminance(), 170.0);
+    EXPECT_LT(moon.saturation(), 60.0);
+    EXPECT_LT(moon.warmth(), flame.warmth() - 40.0) << "the moon must stay cooler than the flame";
+
+    // The hooves strike the road or stand on the dark horse: dark to mid grey, never sky blue.
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        const Pixel c = picture.around(hoof, 1);
+        EXPECT_LT(c.luminance(), 100.0) << "hoof at " << hoof.x << ", " << hoof.y;
+        EXPECT_LT(c.saturation(), 40.0) << "hoof at " << hoof.x << ", " << hoof.y;
+    }
+
+    // The night sky in the top corners is dark, well below the moon.
+    for (const ravelmoor::PlatePoint corner :
+         {ravelmoor::PlatePoint{0.02, 0.03}, ravelmoor::PlatePoint{0.98, 0.03}}) {
+        const Pixel c = picture.around(corner, 1);
+        EXPECT_LT(c.luminance(), 45.0) << "corner at " << corner.x << ", " << corner.y;
+        EXPECT_GE(c.b, c.r) << "the night sky is blue, not warm";
+    }
+
+    // The rider's anchor is on the figure: darker than the moonlit sky beside the moon.
+    const Pixel rider = picture.around(ravelmoor::ANCHOR, 1);
+    EXPECT_LT(rider.luminance(), moon.luminance() / 3.0);
+}
+
+// The lantern is the light that models the rider: warm and bright on the face under the
+// brim and on the hand that holds it, while the coat and thigh below stay in cool shadow.
+void expect_lantern_lights_the_rider(const Picture& picture) {
+    constexpr double HALF_SIDE = 0.004;              // of the width: a few brush strokes
+    const ravelmoor::PlatePoint face{0.497, 0.175};  // the cheek, below the brim
+    const ravelmoor::PlatePoint hand{0.385, 0.103};  // the fist on the lantern's ring
+    const ravelmoor::PlatePoint shadows[] = {{0.490, 0.400}, {0.515, 0.480}};  // coat, thigh
+    for (const ravelmoor::PlatePoint lit : {face, hand}) {
+        const Pixel c = region(picture, lit, HALF_SIDE);
+        for (const ravelmoor::PlatePoint dark : shadows) {
+            const Pixel d = region(picture, dark, HALF_SIDE);
+            EXPECT_GT(c.warmth() - d.warmth(), 35.0)
+                << "lit (" << lit.x << ", " << lit.y << ") against shadow (" << dark.x << ", "
+                << dark.y << ")";
+            EXPECT_GT(c.luminance() - d.luminance(), 25.0)
+                << "lit (" << lit.x << ", " << lit.y << ") against shadow (" << dark.x << ", "
+                << dark.y << ")";
+        }
+    }
+    for (const ravelmoor::PlatePoint dark : shadows) {
+        const Pixel d = region(picture, dark, HALF_SIDE);
+        EXPECT_LT(d.luminance(), 60.0) << "shadow at " << dark.x << ", " << dark.y;
+        EXPECT_LT(d.warmth(), 10.0) << "the shadow side is cool, at " << dark.x << ", " << dark.y;
+    }
+}
+
 #ifdef PAINT_PLATE_BINARY
 
 std::string file_bytes(const fs::path& path) {
@@ -118,14 +202,17 @@ Picture paint(const TemporaryDirectory& scratch, const std::string& name, const 
     return picture.value_or(Picture{});
 }
 
+// At a size where every brush, the finest included, is wider than a pixel, as well as a tiny one.
 TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
     const TemporaryDirectory scratch;
-    paint(scratch, "first.png", "320x180");
-    paint(scratch, "second.png", "320x180");
-    const std::string first = file_bytes(scratch.path() / "first.png");
-    const std::string second = file_bytes(scratch.path() / "second.png");
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == second) << "two runs painted different files";
+    for (const std::string size : {"320x180", "960x540"}) {
+        paint(scratch, "first.png", size);
+        paint(scratch, "second.png", size);
+        const std::string first = file_bytes(scratch.path() / "first.png");
+        const std::string second = file_bytes(scratch.path() / "second.png");
+        ASSERT_FALSE(first.empty()) << size;
+        EXPECT_TRUE(first == second) << "two runs painted different files at " << size;
+    }
 }
 
 TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
@@ -181,57 +268,12 @@ TEST(PaintPlateTool, RunsPaintingOnePathAtOnceAllSucceed) {
 class PaintPlateAnchors : public ::testing::TestWithParam<const char*> {};
 
 // The anchors must hold at every size, since all geometry scales with the canvas.
-TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchors) {
+TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchorsAndTheLanternLightsTheRider) {
     const TemporaryDirectory scratch;
     const Picture picture = paint(scratch, "plate.png", GetParam());
     ASSERT_GT(picture.width, 0);
-    const int w = picture.width;
-    const int h = picture.height;
-
-    // The flame: bright, warm, and the brightest warm spot within a tenth of the width
-    // (the lit glass around it must stay below it).
-    const Pixel flame = picture.around(ravelmoor::LANTERN_P, 1);
-    EXPECT_GT(flame.luminance(), 150.0);
-    EXPECT_GT(flame.warmth(), 40.0);
-    double brightest = -1.0;
-    double brightest_distance = 0.0;
-    const int reach = w / 10;
-    const int fx = static_cast<int>(ravelmoor::LANTERN_P.x * w);
-    const int fy = static_cast<int>(ravelmoor::LANTERN_P.y * h);
-    for (int y = std::max(0, fy - reach); y <= std::min(h - 1, fy + reach); ++y) {
-        for (int x = std::max(0, fx - reach); x <= std::min(w - 1, fx + reach); ++x) {
-            const Pixel c = picture.at(x, y);
-            if (c.warmth() < 40.0 || c.luminance() <= brightest) continue;
-            brightest = c.luminance();
-            brightest_distance = std::hypot(x - fx, y - fy);
-        }
-    }
-    EXPECT_LE(brightest_distance, 0.012 * w + 1.5) << "the brightest warm point is off the flame";
-
-    // The moon: bright, pale, far brighter than the sky corners.
-    const Pixel moon = picture.around(ravelmoor::MOON_C, 1);
-    EXPECT_GT(moon.luminance(), 170.0);
-    EXPECT_LT(moon.saturation(), 60.0);
-    EXPECT_LT(moon.warmth(), flame.warmth() - 40.0) << "the moon must stay cooler than the flame";
-
-    // The hooves strike the road or stand on the dark horse: dark to mid grey, never sky blue.
-    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-        const Pixel c = picture.around(hoof, 1);
-        EXPECT_LT(c.luminance(), 100.0) << "hoof at " << hoof.x << ", " << hoof.y;
-        EXPECT_LT(c.saturation(), 40.0) << "hoof at " << hoof.x << ", " << hoof.y;
-    }
-
-    // The night sky in the top corners is dark, well below the moon.
-    for (const ravelmoor::PlatePoint corner :
-         {ravelmoor::PlatePoint{0.02, 0.03}, ravelmoor::PlatePoint{0.98, 0.03}}) {
-        const Pixel c = picture.around(corner, 1);
-        EXPECT_LT(c.luminance(), 45.0) << "corner at " << corner.x << ", " << corner.y;
-        EXPECT_GE(c.b, c.r) << "the night sky is blue, not warm";
-    }
-
-    // The rider's anchor is on the figure: darker than the moonlit sky beside the moon.
-    const Pixel rider = picture.around(ravelmoor::ANCHOR, 1);
-    EXPECT_LT(rider.luminance(), moon.luminance() / 3.0);
+    expect_subjects_on_anchors(picture);
+    expect_lantern_lights_the_rider(picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintPlateAnchors, ::testing::Values("320x180", "480x270"));
@@ -298,8 +340,10 @@ TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
     ASSERT_TRUE(fs::exists(plate)) << plate;
     const std::optional<Picture> picture = read_png(plate);
     ASSERT_TRUE(picture.has_value()) << "cannot decode " << plate;
-    EXPECT_EQ(picture->width, 2560);
-    EXPECT_EQ(picture->height, 1440);
+    EXPECT_EQ(picture->width, 3840);
+    EXPECT_EQ(picture->height, 2160);
+    expect_subjects_on_anchors(*picture);
+    expect_lantern_lights_the_rider(*picture);
 }
 
 }  // namespace

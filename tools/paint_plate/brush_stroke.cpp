@@ -43,6 +43,21 @@ std::vector<Vec2> b_spline(const std::vector<Vec2>& control, double spacing) {
     return out;
 }
 
+// Narrows [lo, hi] to the x whose pixel centre satisfies
+// low <= slope * (x - origin) + offset <= high.
+void narrow_to_band(double& lo, double& hi, double slope, double origin, double offset, double low,
+                    double high) {
+    if (std::abs(slope) < 1e-9) {
+        if (offset < low || offset > high) hi = lo - 1.0;
+        return;
+    }
+    double first = origin + (low - offset) / slope;
+    double last = origin + (high - offset) / slope;
+    if (first > last) std::swap(first, last);
+    lo = std::max(lo, first);
+    hi = std::min(hi, last);
+}
+
 }  // namespace
 
 void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
@@ -91,8 +106,21 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
         const int sx1 = std::min(x1, static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1.0)));
         const int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1.0)));
         const int sy1 = std::min(y1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r + 1.0)));
+        // Only the pixels near this piece of the centre line: on each row, those within
+        // the oriented rectangle round it (a little wider than the round-ended band).
+        const Vec2 u = span_length > 1e-9 ? span * (1.0 / span_length) : Vec2{1.0, 0.0};
+        const Vec2 v = perpendicular(u);
+        const double reach = r + 1.0;
         for (int y = sy0; y <= sy1; ++y) {
-            for (int x = sx0; x <= sx1; ++x) {
+            const double dy = y + 0.5 - a.y;
+            double lo = sx0;
+            double hi = sx1;
+            narrow_to_band(lo, hi, u.x, a.x - 0.5, dy * u.y, -reach, span_length + reach);
+            narrow_to_band(lo, hi, v.x, a.x - 0.5, dy * v.y, -reach, reach);
+            if (hi < lo) continue;
+            const int row_x0 = std::max(sx0, static_cast<int>(std::floor(lo)) - 1);
+            const int row_x1 = std::min(sx1, static_cast<int>(std::ceil(hi)) + 1);
+            for (int x = row_x0; x <= row_x1; ++x) {
                 const Vec2 p{x + 0.5, y + 0.5};
                 const double t = std::clamp(dot(p - a, span) / span_squared, 0.0, 1.0);
                 const Vec2 offset = p - (a + span * t);
@@ -119,7 +147,7 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
 
     // Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
     // Each bristle's load is drawn once; between bristles the paint blends smoothly.
-    const double bristles = 3.0 + r * 0.9;
+    const double bristles = 3.0 + r / scale_ * 0.9;
     const auto bristle_count = static_cast<std::size_t>(std::ceil(2.0 * bristles)) + 2;
     bristle_.resize(bristle_count);
     for (std::size_t i = 0; i < bristle_count; ++i) {

@@ -22,13 +22,17 @@ struct Stroke {
 // Lays strokes on a canvas and on its paint-height field.
 class StrokeRenderer {
   public:
-    StrokeRenderer(Image& canvas, Mask& height) : canvas_(canvas), height_(height) {}
+    // `scale` is the canvas width over the width the brushes were chosen for; bristles
+    // keep their width relative to the stroke at every size.
+    StrokeRenderer(Image& canvas, Mask& height, double scale)
+        : canvas_(canvas), height_(height), scale_(scale) {}
 
     void draw(const Stroke& stroke, float opacity);
 
   private:
     Image& canvas_;
     Mask& height_;
+    double scale_;
     // Scratch buffers over the stroke's bounding box, kept to avoid reallocating.
     std::vector<float> cover_;
     std::vector<float> nearest_;

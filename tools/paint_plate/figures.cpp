@@ -1,5 +1,6 @@
 #include "paint_plate/figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -17,6 +18,8 @@ namespace paint {
 namespace {
 
 constexpr double WARM_REACH = 0.075;     // lantern light falloff radius, fraction of width
+constexpr double RIDER_REACH = 0.10;     // the same on the rider, a hand-span nearer the lantern
+constexpr double FACE_REACH = 0.13;      // skin gives back more of the light
 constexpr double RIM_WIDTH = 0.0032;     // moonlit edge width, fraction of width
 constexpr double FORM_SOFTNESS = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t FOLD_SEED = 919;
@@ -29,17 +32,62 @@ struct Material {
     float rim = 1.0F;             // strength of the moonlit edge
     float warm = 1.0F;            // strength of the lantern's light
     bool skin = false;            // colour comes from the lantern's falloff ramp
-    bool cloth = false;           // folds fanning back from the collar
+    bool cloth = false;           // folds fanning back from the clasp
     const Mask* gloss = nullptr;  // extra sheen where the form bulges toward the sky
+    // The lantern as it falls on this part: how close it gets, how far it reaches,
+    // how far in front of the figure it hangs (which decides how flat planes take it),
+    // and the colour the surface gives back.
+    float near = 0.55F;
+    float spill = 0.16F;  // the faint wide spill that finds the horse's back and mane
+    double reach = WARM_REACH;
+    double lantern_depth = 0.35;
+    Rgb warm_tint = palette::SKIN_LIT;
+    int planes = 0;                   // light in this many value steps, as a painter lays planes
+    double softness = FORM_SOFTNESS;  // roundness of the form, fraction of width
 };
 
 struct Lights {
     Vec2 moon;
     double moon_radius;
     Vec2 flame;
-    Vec2 collar;  // where the cloak is pinned; its folds fan out from here
+    Vec2 clasp;  // where the cloak is fastened; its folds fan out from here
     double width;
 };
+
+// The part of the canvas a mask covers, widened by a margin, so a small part costs little.
+struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;  // inclusive
+    int y1 = -1;
+    bool empty() const { return x1 < x0 || y1 < y0; }
+};
+
+Box covered_box(const Mask& mask, int margin) {
+    Box box{mask.width(), mask.height(), -1, -1};
+    for (int y = 0; y < mask.height(); ++y) {
+        const float* row = &mask.at(0, y);
+        for (int x = 0; x < mask.width(); ++x) {
+            if (row[x] <= 0.0F) continue;
+            box.x0 = std::min(box.x0, x);
+            box.x1 = std::max(box.x1, x);
+            box.y0 = std::min(box.y0, y);
+            box.y1 = std::max(box.y1, y);
+        }
+    }
+    if (box.empty()) return box;
+    return {std::max(0, box.x0 - margin), std::max(0, box.y0 - margin),
+            std::min(mask.width() - 1, box.x1 + margin),
+            std::min(mask.height() - 1, box.y1 + margin)};
+}
+
+Mask cut(const Mask& mask, const Box& box) {
+    Mask out(box.x1 - box.x0 + 1, box.y1 - box.y0 + 1);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) out.at(x, y) = mask.at(box.x0 + x, box.y0 + y);
+    }
+    return out;
+}
 
 Rgb skin_colour(double distance_in_widths) {
     const double t = distance_in_widths / WARM_REACH;
@@ -47,10 +95,18 @@ Rgb skin_colour(double distance_in_widths) {
     return mix(palette::SKIN_MID, palette::SKIN_DARK, to_float(std::min(1.0, (t - 0.6) / 0.8)));
 }
 
+// Light gathered into a few flat values with short soft steps between them.
+double in_planes(double light, int planes) {
+    if (planes <= 0) return light;
+    const double at = std::clamp(light, 0.0, 1.0) * planes;
+    const double whole = std::floor(at);
+    return (whole + smoothstep(0.35, 0.65, at - whole)) / planes;
+}
+
 // Cloth streaming from a pinned point falls into folds that fan out with the wind:
 // light on the ridges, dark in the troughs.
 double fold_shade(Vec2 p, const Lights& lights) {
-    const Vec2 from = p - lights.collar;
+    const Vec2 from = p - lights.clasp;
     const double angle = steady_atan2(from.y, -from.x);
     const double reach = length(from) / lights.width;
     // Irregular spacing: the phase drifts with noise along and across the cloth.
@@ -60,23 +116,34 @@ double fold_shade(Vec2 p, const Lights& lights) {
     return 0.8 + (0.22 * folds + 0.25 * ripple) * smoothstep(0.0, 0.05, reach);
 }
 
-void paint_part(Image& canvas, const Mask& mask, const Material& material, const Lights& lights,
+void paint_part(Image& canvas, const Mask& whole, const Material& material, const Lights& lights,
                 const Frame& frame) {
-    const Mask edge = blurred(mask, frame.span(RIM_WIDTH) * 0.6);
-    const Mask form = blurred(mask, frame.span(FORM_SOFTNESS));
+    const double form_sigma = frame.span(material.softness);
     const double rim_offset = frame.span(RIM_WIDTH);
     const double step = std::max(1.0, frame.span(0.002));
-    const double normal_gain = frame.span(FORM_SOFTNESS) * 1.5;
-    for (int y = 0; y < canvas.height(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
+    const Box box = covered_box(
+        whole, static_cast<int>(std::ceil(3.0 * form_sigma + step + 2.0 * rim_offset)) + 2);
+    if (box.empty()) return;
+    const Mask mask = cut(whole, box);
+    const Mask edge = blurred(mask, rim_offset * 0.6);
+    const Mask form = blurred(mask, form_sigma);
+    const double normal_gain = form_sigma * 1.5;
+    const double dz = material.lantern_depth;
+    for (int y = 0; y < mask.height(); ++y) {
+        for (int x = 0; x < mask.width(); ++x) {
             const float cover = mask.at(x, y);
             if (cover <= 0.0F) continue;
-            const Vec2 p{x + 0.5, y + 0.5};
+            const Vec2 local{x + 0.5, y + 0.5};
+            const int ix = x + box.x0;
+            const int iy = y + box.y0;
+            const Vec2 p{ix + 0.5, iy + 0.5};
             // A rounded form: the blurred mask acts as height, its slope as the normal.
             const double gx =
-                (form.sample(p.x + step, p.y) - form.sample(p.x - step, p.y)) / (2.0 * step);
+                (form.sample(local.x + step, local.y) - form.sample(local.x - step, local.y)) /
+                (2.0 * step);
             const double gy =
-                (form.sample(p.x, p.y + step) - form.sample(p.x, p.y - step)) / (2.0 * step);
+                (form.sample(local.x, local.y + step) - form.sample(local.x, local.y - step)) /
+                (2.0 * step);
             const double nx = -gx * normal_gain;
             const double ny = -gy * normal_gain;
             const double nlen = std::sqrt(nx * nx + ny * ny + 1.0);
@@ -88,16 +155,16 @@ void paint_part(Image& canvas, const Mask& mask, const Material& material, const
             c = c * to_float(folds);
 
             // Sheen on surfaces turned up toward the sky.
-            const double up = std::max(0.0, (-ny * 0.8 + 0.35) / nlen);
+            const double up = in_planes(std::max(0.0, (-ny * 0.8 + 0.35) / nlen), material.planes);
             double sheen = material.sheen * up * up;
-            if (material.gloss != nullptr) sheen += 0.7 * material.gloss->at(x, y);
+            if (material.gloss != nullptr) sheen += 0.7 * material.gloss->at(ix, iy);
             c = mix(c, palette::SHEEN, to_float(std::min(1.0, sheen)));
 
             // Cool rim on the edges that face the moon and the sky above.
             const Vec2 to_moon = normalized(lights.moon - p);
             const Vec2 light_dir = normalized(to_moon * 0.6 + Vec2{0.0, -1.0});
             const double outside =
-                edge.sample(p.x + light_dir.x * rim_offset, p.y + light_dir.y * rim_offset);
+                edge.sample(local.x + light_dir.x * rim_offset, local.y + light_dir.y * rim_offset);
             // Lost and found: the rim comes and goes along the edge, as a brush would leave it.
             const double found = smoothstep(
                 0.3, 0.7,
@@ -105,21 +172,47 @@ void paint_part(Image& canvas, const Mask& mask, const Material& material, const
             const double rim = material.rim * smoothstep(0.6, 0.1, outside) * (0.35 + 0.5 * found);
             const double near_moon = bell(length(lights.moon - p) / (lights.moon_radius * 3.0));
             const Rgb rim_colour = mix(palette::RIM, palette::RIM_PEAK, to_float(near_moon));
-            c = mix(c, rim_colour, to_float(rim * (0.55 + 0.45 * near_moon)));
+            c = mix(c, rim_colour, to_float(std::min(1.0, rim * (0.55 + 0.45 * near_moon))));
 
-            // The lantern: warm, from above, gone within a short reach; a faint wider
+            // The lantern: warm, close, gone within a short reach; a faint wider
             // spill still finds the horse's back and mane.
-            const double fall = bell(flame_distance / WARM_REACH);
-            const double spill = 0.16 * bell(flame_distance / (WARM_REACH * 3.2));
-            const double dz = 0.35;  // low: the light models the form instead of washing it
+            const double fall = bell(flame_distance / material.reach);
+            const double spill = material.spill * bell(flame_distance / (WARM_REACH * 3.2));
             const Vec2 l = normalized(to_flame);
-            const double facing =
-                std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz)));
-            const Rgb warm_light = material.cloth ? palette::CLOAK_LIT : palette::SKIN_LIT;
-            const double near = (material.skin ? 0.5 : (material.cloth ? 1.1 : 0.55)) * fall;
+            const double facing = in_planes(
+                std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz))),
+                material.planes);
+            const Rgb warm_light = material.cloth ? palette::CLOAK_LIT : material.warm_tint;
+            const double near = (material.cloth ? 1.1 : material.near) * fall;
             c = c + warm_light * to_float(material.warm * facing * folds * (near + spill));
 
-            canvas.at(x, y) = mix(canvas.at(x, y), clamp255(c), cover);
+            Rgb& out = canvas.at(ix, iy);
+            out = mix(out, clamp255(c), cover);
+        }
+    }
+}
+
+// Folds and the face's accents: darker paint over what is there, with the lantern's
+// light catching the ridge on the side of a fold that faces it.
+void paint_accents(Image& canvas, const Mask& whole, float depth, const Lights& lights,
+                   const Frame& frame) {
+    const double soften = frame.span(0.0006);
+    const Box box = covered_box(whole, static_cast<int>(std::ceil(soften * 3.0)) + 2);
+    if (box.empty()) return;
+    const Mask mask = blurred(cut(whole, box), soften);
+    const double ridge_offset = frame.span(0.0018);
+    for (int y = 0; y < mask.height(); ++y) {
+        for (int x = 0; x < mask.width(); ++x) {
+            const Vec2 p{x + 0.5 + box.x0, y + 0.5 + box.y0};
+            const Vec2 l = normalized(lights.flame - p);
+            const double ridge =
+                std::max(0.0, static_cast<double>(mask.sample(x + 0.5 - l.x * ridge_offset,
+                                                              y + 0.5 - l.y * ridge_offset)) -
+                                  mask.at(x, y));
+            const double fall = bell(length(lights.flame - p) / lights.width / RIDER_REACH);
+            Rgb& c = canvas.at(static_cast<int>(p.x), static_cast<int>(p.y));
+            c = c * (1.0F - depth * mask.at(x, y));
+            c = clamp255(c + palette::SKIN_LIT * to_float(0.35 * ridge * fall));
         }
     }
 }
@@ -166,7 +259,7 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     const HorseMasks horse = shape_horse(frame);
     const RiderMasks rider = shape_rider(frame);
     const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(MOON_RADIUS),
-                        frame.at(ravelmoor::LANTERN_P), rider.collar,
+                        frame.at(ravelmoor::LANTERN_P), rider.clasp,
                         static_cast<double>(frame.width())};
 
     const Material far_side{palette::CORE_SHADOW, 0.3F, 0.35F, 0.2F};
@@ -174,29 +267,82 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     coat.gloss = &horse.gloss;
     const Material hair{palette::COAT, 0.35F, 0.8F, 0.8F};
     const Material cloak{palette::CLOAK_SHADOW, 0.0F, 0.6F, 1.0F, false, true};
-    const Material clothes{palette::RIDER_COAT, 0.25F, 0.9F, 1.0F};
-    const Material boots{palette::LEATHER * 0.7F, 0.45F, 0.8F, 0.6F};
-    const Material skin{palette::SKIN_MID, 0.0F, 0.3F, 1.0F, true};
-    const Material metal{palette::LEATHER, 0.0F, 0.4F, 0.3F};
-    const Material leather{palette::LEATHER, 0.0F, 0.2F, 0.5F};
+
+    // The rider: near enough the lantern that it models him, and in planes.
+    const auto worn = [](Rgb base, float sheen, float rim, float near, Rgb tint) {
+        Material m{base, sheen, rim, 1.0F};
+        m.near = near;
+        m.reach = RIDER_REACH;
+        m.spill = 0.0F;
+        m.lantern_depth = 0.6;
+        m.warm_tint = tint;
+        m.planes = 4;
+        m.softness = FORM_SOFTNESS * 0.6;
+        return m;
+    };
+    const Material clothes = worn(palette::RIDER_COAT, 0.20F, 0.9F, 1.0F, palette::SKIN_LIT);
+    const Material far_sleeve =
+        worn(palette::RIDER_COAT * 1.5F, 0.45F, 1.2F, 0.3F, palette::SKIN_LIT);
+    const Material breeches = worn(palette::BREECHES, 0.30F, 0.9F, 0.6F, palette::SKIN_LIT);
+    const Material boots = worn(palette::LEATHER * 0.8F, 0.45F, 0.9F, 0.6F, palette::SKIN_LIT);
+    const Material gloves = worn(palette::GLOVE, 0.25F, 0.5F, 0.7F, palette::SKIN_LIT);
+    const Material gauntlet = worn(palette::GLOVE * 0.8F, 0.15F, 0.5F, 0.8F, palette::SKIN_LIT);
+    const Material linen = worn(palette::LINEN, 0.20F, 0.8F, 0.8F, palette::FLAME);
+    Material skin = worn(palette::SKIN_DARK, 0.0F, 0.45F, 1.6F, palette::SKIN_LIT);
+    skin.lantern_depth = 0.8;
+    skin.reach = FACE_REACH;
+    skin.planes = 5;
+    skin.softness = FORM_SOFTNESS * 0.6;
+    const Material felt = worn(palette::HAT, 0.25F, 1.1F, 0.9F, palette::SKIN_LIT);
+    Material brim = felt;
+    brim.near = 1.3F;  // its underside faces the lantern
+    brim.softness = FORM_SOFTNESS * 0.25;
+    const Material band = worn(palette::CLOAK_SHADOW * 0.8F, 0.2F, 0.8F, 1.0F, palette::CLOAK_LIT);
+    const Material plume = worn(palette::PLUME, 0.20F, 1.0F, 0.8F, palette::CLOAK_LIT);
+    const Material locks = worn(palette::HAIR, 0.20F, 1.0F, 0.8F, palette::SKIN_LIT);
+    const Material saddle_cloth = worn(palette::SADDLE_CLOTH, 0.20F, 0.8F, 0.5F, palette::SKIN_LIT);
+    const Material leather = worn(palette::LEATHER * 1.2F, 0.15F, 0.7F, 0.6F, palette::SKIN_LIT);
+    const Material metal = worn(palette::BRASS * 0.6F, 0.15F, 0.5F, 1.0F, palette::FLAME);
+    Material lantern_frame{palette::LEATHER, 0.0F, 0.4F, 0.3F};
 
     paint_part(canvas, horse.far_legs, far_side, lights, frame);
     paint_part(canvas, horse.body, coat, lights, frame);
     paint_face(canvas, frame);
     paint_part(canvas, horse.hair, hair, lights, frame);
+    paint_part(canvas, rider.bridle, leather, lights, frame);
     paint_part(canvas, rider.cloak, cloak, lights, frame);
-    paint_part(canvas, rider.body, clothes, lights, frame);
-    paint_part(canvas, rider.boots, boots, lights, frame);
-    paint_part(canvas, rider.skin, skin, lights, frame);
-    paint_part(canvas, rider.hat, clothes, lights, frame);
+    paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
+    paint_part(canvas, rider.saddle, leather, lights, frame);
+    paint_part(canvas, rider.straps, leather, lights, frame);
+    paint_part(canvas, rider.far_arm, far_sleeve, lights, frame);
+    paint_part(canvas, rider.coat, clothes, lights, frame);
+    paint_part(canvas, rider.belt, leather, lights, frame);
+    paint_part(canvas, rider.leg, breeches, lights, frame);
+    paint_part(canvas, rider.boot, boots, lights, frame);
+    paint_part(canvas, rider.hair, locks, lights, frame);
+    paint_part(canvas, rider.face, skin, lights, frame);
+    paint_part(canvas, rider.cloak_drape, cloak, lights, frame);
+    paint_part(canvas, rider.collar, linen, lights, frame);
+    paint_part(canvas, rider.plume, plume, lights, frame);
+    paint_part(canvas, rider.hat, felt, lights, frame);
+    paint_part(canvas, rider.band, band, lights, frame);
+    paint_part(canvas, rider.brim, brim, lights, frame);
     paint_part(canvas, rider.arm, clothes, lights, frame);
+    paint_part(canvas, rider.cuffs, gauntlet, lights, frame);
     paint_part(canvas, rider.reins, leather, lights, frame);
+    paint_part(canvas, rider.gloves, gloves, lights, frame);
+    paint_accents(canvas, rider.creases, 0.45F, lights, frame);
+    paint_accents(canvas, blurred(rider.shade, frame.span(0.003)), 0.45F, lights, frame);
+    paint_accents(canvas, rider.features, 0.6F, lights, frame);
     paint_glass(canvas, rider.glass, lights);
-    paint_part(canvas, rider.lantern, metal, lights, frame);
+    paint_part(canvas, rider.lantern, lantern_frame, lights, frame);
+    paint_part(canvas, rider.metal, metal, lights, frame);
 
     Mask all = horse.far_legs;
-    for (const Mask* m : {&horse.body, &horse.hair, &rider.cloak, &rider.body, &rider.boots,
-                          &rider.skin, &rider.hat, &rider.arm, &rider.lantern, &rider.glass}) {
+    for (const Mask* m :
+         {&horse.body, &horse.hair, &rider.cloak, &rider.saddle_cloth, &rider.saddle, &rider.coat,
+          &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume, &rider.arm,
+          &rider.gloves, &rider.lantern, &rider.glass}) {
         merge_max(all, *m);
     }
     return all;

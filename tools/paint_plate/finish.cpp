@@ -28,6 +28,8 @@ Image finish_painting(const Painting& painting, const Frame& frame) {
     const int h = colour.height();
     const double scale = w / 2560.0;
     const double period = std::max(2.0, WEAVE_PERIOD * scale);
+    // Strokes grow with the canvas, so their ridges slope less per pixel: steepen to match.
+    const double relief_depth = RELIEF_DEPTH * scale;
     // Light from the upper left, a little above the canvas.
     const double lx = -0.55;
     const double ly = -0.55;
@@ -39,9 +41,9 @@ Image finish_painting(const Painting& painting, const Frame& frame) {
             const double lum = luminance(c) / 255.0;
 
             const double gx =
-                (height.clamped(x + 1, y) - height.clamped(x - 1, y)) * 0.5 * RELIEF_DEPTH;
+                (height.clamped(x + 1, y) - height.clamped(x - 1, y)) * 0.5 * relief_depth;
             const double gy =
-                (height.clamped(x, y + 1) - height.clamped(x, y - 1)) * 0.5 * RELIEF_DEPTH;
+                (height.clamped(x, y + 1) - height.clamped(x, y - 1)) * 0.5 * relief_depth;
             const double n = std::sqrt(gx * gx + gy * gy + 1.0);
             const double lambert = (-gx * lx - gy * ly + lz) / n;
             const double relief = (lambert - lz) * RELIEF_LIGHT * (0.4 + 0.6 * lum);

@@ -34,8 +34,11 @@ constexpr BrushLayer LAYERS[] = {
     {16.0, 9.0F, 0.0F, 0.95F, 4, 14, 0.7},
     {8.0, 8.0F, 0.05F, 1.0F, 3, 12, 0.8},
     {4.0, 7.0F, 0.45F, 1.0F, 2, 10, 0.9},
+    // The face and the hands, where a viewer looks once the camera has pushed in.
+    {2.0, 6.0F, 0.8F, 1.0F, 2, 8, 0.9},
 };
 
+constexpr float DETAIL_MARGIN = 0.15F;  // how far the detail map can rise across one cell
 constexpr double BLUR_FACTOR = 0.5;     // reference blur sigma per brush radius
 constexpr double FLOW_SMOOTHING = 2.0;  // structure smoothing per brush radius
 constexpr double HUE_JITTER = 3.0 * PI / 180.0;
@@ -83,6 +86,12 @@ class LayerPainter {
             for (int cx = 0; cx < w; cx += step) {
                 const int ex = std::min(w, cx + step);
                 const int ey = std::min(h, cy + step);
+                // The detail map is smooth: a cell well short of this layer's need at its
+                // centre has no pixel that reaches it, and is not worth measuring.
+                if (scene_.detail.sample((cx + ex) * 0.5, (cy + ey) * 0.5) <
+                    layer_.min_detail - DETAIL_MARGIN) {
+                    continue;
+                }
                 double sum = 0.0;
                 float worst = -1.0F;
                 Vec2 start{(cx + ex) * 0.5, (cy + ey) * 0.5};
@@ -165,7 +174,7 @@ Painting paint_with_strokes(const Scene& scene, const Frame& frame) {
     Painting painting{blurred(scene.colour, LAYERS[0].radius * scale),
                       Mask(frame.width(), frame.height(), 0.3F)};
     Random random(BRUSH_SEED);
-    StrokeRenderer renderer(painting.colour, painting.paint_height);
+    StrokeRenderer renderer(painting.colour, painting.paint_height, scale);
     bool first = true;
     for (const BrushLayer& layer : LAYERS) {
         LayerPainter painter(scene, frame, layer, scale, first, random);

@@ -36,8 +36,15 @@ inline constexpr Rgb SKIN_MID{120, 62, 28};
 inline constexpr Rgb SKIN_DARK{48, 30, 22};
 inline constexpr Rgb CLOAK_SHADOW{62, 18, 20};
 inline constexpr Rgb CLOAK_LIT{140, 46, 32};
-inline constexpr Rgb RIDER_COAT{24, 22, 26};
+inline constexpr Rgb RIDER_COAT{18, 19, 25};
 inline constexpr Rgb LEATHER{30, 22, 18};
 inline constexpr Rgb BRASS{120, 84, 40};
+inline constexpr Rgb BREECHES{22, 22, 28};
+inline constexpr Rgb GLOVE{40, 28, 20};
+inline constexpr Rgb LINEN{70, 74, 84};
+inline constexpr Rgb HAT{22, 20, 25};
+inline constexpr Rgb PLUME{84, 28, 28};
+inline constexpr Rgb HAIR{32, 24, 20};
+inline constexpr Rgb SADDLE_CLOTH{26, 30, 44};
 
 }  // namespace paint::palette

@@ -30,9 +30,10 @@ Mask detail_map(const Mask& figures, const Mask& trees, const Frame& frame) {
         detail.cells()[i] =
             std::max(detail.cells()[i], std::min(1.0F, branches.cells()[i] * 3.0F) * 0.6F);
     }
-    const Vec2 focal[] = {frame.at(ravelmoor::LANTERN_P), frame.at(RIDER_HEAD),
-                          frame.at(HORSE_HEAD), frame.at(ravelmoor::HOOVES[0]),
-                          frame.at(ravelmoor::HOOVES[1])};
+    const Vec2 focal[] = {
+        frame.at(ravelmoor::LANTERN_P), frame.at(RIDER_HEAD), frame.at(REIN_FIST),
+        frame.at(LANTERN_HAND),         frame.at(HORSE_HEAD), frame.at(ravelmoor::HOOVES[0]),
+        frame.at(ravelmoor::HOOVES[1])};
     for (int y = 0; y < detail.height(); ++y) {
         for (int x = 0; x < detail.width(); ++x) {
             double boost = 0.0;
