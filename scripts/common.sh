@@ -8,8 +8,8 @@ RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
-                libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xdotool)
+                libx11-dev libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has

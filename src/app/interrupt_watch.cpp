@@ -16,21 +16,23 @@ void note_signal(int signal) {
 
 }  // namespace
 
-InterruptWatch::InterruptWatch() {
+InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
     caught_signal = 0;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     // Restarted system calls let a frame being written finish whole.
     action.sa_flags = SA_RESTART;
-    [[maybe_unused]] const int interrupt = sigaction(SIGINT, &action, &previous_interrupt_);
-    [[maybe_unused]] const int terminate = sigaction(SIGTERM, &action, &previous_terminate_);
-    assert(interrupt == 0 && terminate == 0);
+    for (const int signal : signals) {
+        Watched watched{signal, {}};
+        [[maybe_unused]] const int installed = sigaction(signal, &action, &watched.previous);
+        assert(installed == 0);
+        watched_.push_back(watched);
+    }
 }
 
 InterruptWatch::~InterruptWatch() {
-    sigaction(SIGINT, &previous_interrupt_, nullptr);
-    sigaction(SIGTERM, &previous_terminate_, nullptr);
+    for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
 }
 
 int InterruptWatch::caught() const { return caught_signal; }

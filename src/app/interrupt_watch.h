@@ -1,17 +1,23 @@
 #pragma once
 
-// Catches Ctrl-C (SIGINT) and SIGTERM for its lifetime, so that a long
-// capture can stop cleanly between frames instead of dying mid-file or, with
-// SDL's own handlers, not stopping at all. The previous handlers come back
-// when it is destroyed. One at a time per process.
+// Catches a set of signals for its lifetime, so that a run can stop cleanly
+// between frames instead of dying mid-file or, with SDL's own handlers, not
+// stopping at all. The capture watches Ctrl-C (SIGINT) and SIGTERM; the saver
+// also SIGHUP and SIGUSR1, with which screensaver hosts end or reset it. The
+// previous handlers come back when it is destroyed. One at a time per process.
 
 #include <csignal>
+#include <initializer_list>
+#include <vector>
 
 namespace ravelmoor {
 
+inline constexpr std::initializer_list<int> CAPTURE_SIGNALS = {SIGINT, SIGTERM};
+inline constexpr std::initializer_list<int> SAVER_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+
 class InterruptWatch {
   public:
-    InterruptWatch();
+    explicit InterruptWatch(std::initializer_list<int> signals = CAPTURE_SIGNALS);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -20,8 +26,11 @@ class InterruptWatch {
     int caught() const;
 
   private:
-    struct sigaction previous_interrupt_ {};
-    struct sigaction previous_terminate_ {};
+    struct Watched {
+        int signal;
+        struct sigaction previous;
+    };
+    std::vector<Watched> watched_;
 };
 
 }  // namespace ravelmoor
