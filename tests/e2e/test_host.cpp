@@ -95,13 +95,25 @@ Picture TestHost::picture() const {
 }
 
 bool covered_by_a_picture(const Picture& picture) {
-    if (picture.pixels.empty()) return false;
-    bool varied = false;
+    if (picture.width < 2 || picture.height < 2) return false;
     for (const std::uint32_t pixel : picture.pixels) {
         if (pixel == TestHost::BACKGROUND) return false;
-        varied = varied || pixel != picture.pixels.front();
     }
-    return varied;
+    // Each quarter must hold detail of its own: a frame drawn at an old, smaller
+    // size and copied into a grown window leaves a flat band at the right or
+    // the bottom.
+    const int half_w = picture.width / 2;
+    const int half_h = picture.height / 2;
+    for (const auto& [left, top] : {std::pair{0, 0}, {half_w, 0}, {0, half_h}, {half_w, half_h}}) {
+        bool varied = false;
+        const std::uint32_t first = picture.at(left, top);
+        for (int y = top; y < top + half_h && !varied; ++y) {
+            for (int x = left; x < left + half_w && !varied; ++x)
+                varied = picture.at(x, y) != first;
+        }
+        if (!varied) return false;
+    }
+    return true;
 }
 
 }  // namespace e2e

@@ -50,7 +50,7 @@ class TestHost {
 };
 
 // Whether every pixel of `picture` has been drawn over (none shows the host's
-// background) and the drawing is no flat colour.
+// background) and each of its four quarters shows detail, not a flat colour.
 bool covered_by_a_picture(const Picture& picture);
 
 }  // namespace e2e
