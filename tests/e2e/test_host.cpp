@@ -18,26 +18,46 @@ struct ImageDestroyer {
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
+Picture read_picture(::Display* x, unsigned long window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, window, &attributes) == 0) {
+        throw std::runtime_error("the host's window is gone");
+    }
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
+    if (!image) throw std::runtime_error("cannot read the host's window");
+    Picture picture{attributes.width, attributes.height, {}};
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x_pixel = 0; x_pixel < picture.width; ++x_pixel) {
+            picture.pixels.push_back(
+                static_cast<std::uint32_t>(XGetPixel(image.get(), x_pixel, y) & 0xFFFFFF));
+        }
+    }
+    return picture;
+}
+
 }  // namespace
 
-struct TestHost::Connection {
-    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+struct XConnection {
+    explicit XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
         if (display == nullptr) throw std::runtime_error("cannot open display " + name);
         previous_handler = XSetErrorHandler(report_nothing);
     }
-    ~Connection() {
+    ~XConnection() {
         XCloseDisplay(display);
         XSetErrorHandler(previous_handler);
     }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
 
     ::Display* display = nullptr;
     XErrorHandler previous_handler = nullptr;
 };
 
 TestHost::TestHost(const std::string& display, int width, int height)
-    : connection_(std::make_unique<Connection>(display)) {
+    : connection_(std::make_unique<XConnection>(display)) {
     ::Display* x = connection_->display;
     const int screen = DefaultScreen(x);
     window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
@@ -73,25 +93,11 @@ void TestHost::abandon_window() {
     connection_.reset();
 }
 
-Picture TestHost::picture() const {
-    ::Display* x = connection_->display;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(x, window_, &attributes) == 0) {
-        throw std::runtime_error("the host's window is gone");
-    }
-    const std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(x, window_, 0, 0, static_cast<unsigned>(attributes.width),
-                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
-    if (!image) throw std::runtime_error("cannot read the host's window");
-    Picture picture{attributes.width, attributes.height, {}};
-    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x_pixel = 0; x_pixel < picture.width; ++x_pixel) {
-            picture.pixels.push_back(
-                static_cast<std::uint32_t>(XGetPixel(image.get(), x_pixel, y) & 0xFFFFFF));
-        }
-    }
-    return picture;
+Picture TestHost::picture() const { return read_picture(connection_->display, window_); }
+
+Picture window_picture(const std::string& display, unsigned long window) {
+    const XConnection connection(display);
+    return read_picture(connection.display, window);
 }
 
 bool covered_by_a_picture(const Picture& picture) {

@@ -21,6 +21,9 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// One connection to an X display, with test-friendly error handling.
+struct XConnection;
+
 class TestHost {
   public:
     // What the window shows before anyone draws into it.
@@ -44,10 +47,12 @@ class TestHost {
     Picture picture() const;
 
   private:
-    struct Connection;
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<XConnection> connection_;
     unsigned long window_ = 0;
 };
+
+// The pixels of any window on `display` (another program's, say).
+Picture window_picture(const std::string& display, unsigned long window);
 
 // Whether every pixel of `picture` has been drawn over (none shows the host's
 // background) and each of its four quarters shows detail, not a flat colour.

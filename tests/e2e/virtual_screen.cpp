@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "e2e/sandbox.h"
+
 namespace e2e {
 
 namespace {
@@ -156,6 +158,12 @@ VirtualScreen::VirtualScreen(const std::vector<Monitor>& monitors) {
     }
     const ProcessResult set = run(layout, options(), XDOTOOL_TIMEOUT);
     if (set.status != 0) throw std::runtime_error("xrandr refused the layout: " + set.err);
+    // Until a client asks the server to poll its outputs, the dummy driver
+    // keeps reporting the old layout to clients that read the cached one, as
+    // SDL does; a plain query polls.
+    if (run({"xrandr"}, options(), XDOTOOL_TIMEOUT).status != 0) {
+        throw std::runtime_error("xrandr cannot read the layout");
+    }
 }
 
 void VirtualScreen::start_server(const ServerCommand& command) {
@@ -218,6 +226,20 @@ std::optional<std::string> VirtualScreen::find_window(pid_t pid,
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+std::vector<std::string> VirtualScreen::find_windows(pid_t pid, std::size_t count,
+                                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::string> windows;
+    do {
+        const ProcessResult found =
+            xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
+        windows = lines_of(found.out);
+        if (windows.size() >= count) break;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return windows;
 }
 
 std::string VirtualScreen::name(const std::string& window) const {

@@ -60,6 +60,10 @@ class VirtualScreen {
 
     // The first mapped window of the process `pid`, polled for up to `timeout`.
     std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds timeout) const;
+    // The mapped windows of the process `pid` once there are `count` of them,
+    // polled for up to `timeout`; fewer if that many never appear.
+    std::vector<std::string> find_windows(pid_t pid, std::size_t count,
+                                          std::chrono::milliseconds timeout) const;
     // The window's caption, in UTF-8.
     std::string name(const std::string& window) const;
     WindowGeometry geometry(const std::string& window) const;
