@@ -159,6 +159,20 @@ TEST_F(HostWindowTest, DestroyedWindowEndsItWithZeroAndNoXError) {
     }
 }
 
+TEST_F(HostWindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // The host's own connection goes first, so that only the saver is left
+    // to find the server dead.
+    host_->abandon_window();
+    screen_->kill_server();
+    const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+    EXPECT_FALSE(result.timed_out) << "the saver kept running";
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
+}
+
 TEST_F(HostWindowTest, BadIdFailsWithOneLineNamingIt) {
     // A window that existed once and is gone.
     std::optional<TestHost> gone(std::in_place, screen_->display(), 10, 10);
