@@ -1,16 +1,21 @@
 #include "app/interrupt_watch.h"
 
+#include <unistd.h>
+
 #include <cassert>
 
 namespace ravelmoor {
 
 namespace {
 
-// A signal handler can only reach static storage; this cell is written by
-// the handler and read between frames, nothing else.
+// A signal handler can only reach static storage; these cells are shared by
+// the handler and the watch, nothing else. A negative exit status means
+// "note the signal".
 volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t exit_status = -1;
 
 void note_signal(int signal) {
+    if (exit_status >= 0) _exit(exit_status);
     if (caught_signal == 0) caught_signal = signal;
 }
 
@@ -18,6 +23,7 @@ void note_signal(int signal) {
 
 InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
     caught_signal = 0;
+    exit_status = -1;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
@@ -32,9 +38,19 @@ InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
 }
 
 InterruptWatch::~InterruptWatch() {
+    exit_status = -1;
     for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
 }
 
 int InterruptWatch::caught() const { return caught_signal; }
+
+void InterruptWatch::exit_at_once(int status) {
+    assert(status >= 0);
+    exit_status = status;
+    // A signal noted just before still counts.
+    if (caught_signal != 0) _exit(status);
+}
+
+void InterruptWatch::note_only() { exit_status = -1; }
 
 }  // namespace ravelmoor

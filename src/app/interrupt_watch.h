@@ -25,6 +25,13 @@ class InterruptWatch {
     // The number of the first signal caught, or 0.
     int caught() const;
 
+    // While a long step runs that cannot look at caught() (building a scene
+    // takes a second at full HD), a signal ends the process at once with
+    // `status` instead of being noted; there is nothing half-written to
+    // lose then. note_only() goes back to noting.
+    void exit_at_once(int status);
+    void note_only();
+
   private:
     struct Watched {
         int signal;

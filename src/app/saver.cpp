@@ -144,7 +144,9 @@ int run_saver(const SaverTarget& target) {
     use_utf8_characters();
     // Hosts end or reset their saver with these signals; SDL's own handlers
     // would turn two of them into a quit event and let the others kill us.
-    const InterruptWatch interrupts(SAVER_SIGNALS);
+    InterruptWatch interrupts(SAVER_SIGNALS);
+    // Until the loop runs, nothing is drawn that a signal could cut short.
+    interrupts.exit_at_once(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     const XErrorWatch x_errors;
@@ -167,9 +169,10 @@ int run_saver(const SaverTarget& target) {
     if (!host) SDL_ShowCursor(SDL_DISABLE);
     std::vector<Output> outputs = open_outputs(target);
     for (Output& output : outputs) {
-        if (interrupts.caught() != 0 || x_errors.window_lost()) return 0;
+        if (x_errors.window_lost()) return 0;
         output.scene = std::make_unique<Scene>(output.display.width(), output.display.height());
     }
+    interrupts.note_only();
     // Started after the scenes are built, so building them counts in neither
     // the first dt nor any t.
     FrameLimiter clock;
@@ -192,8 +195,10 @@ int run_saver(const SaverTarget& target) {
                 if (host && output.display.follow_window_size()) {
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
+                    interrupts.exit_at_once(0);
                     output.scene =
                         std::make_unique<Scene>(output.display.width(), output.display.height());
+                    interrupts.note_only();
                 }
                 output.scene->step(output.display.begin_frame(), t);
                 output.display.end_frame(Presentation::Present);
