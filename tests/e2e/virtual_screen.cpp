@@ -104,10 +104,13 @@ bool VirtualScreen::monitors_available() {
 VirtualScreen::VirtualScreen(int width, int height) {
     std::string screen = std::to_string(width);
     screen.append("x").append(std::to_string(height)).append("x24");
+    // -noreset: by default Xvfb resets whenever its last client leaves, and a
+    // program connecting in that moment (between two xdotool calls, or as a
+    // test host hands over to the next) can be refused.
     start_server([&screen](const std::string& number, int ready_fd) {
-        return std::vector<std::string>{"Xvfb",    number, "-displayfd", std::to_string(ready_fd),
-                                        "-screen", "0",    screen,       "-nolisten",
-                                        "tcp"};
+        return std::vector<std::string>{
+            "Xvfb",      number, "-displayfd", std::to_string(ready_fd), "-screen", "0", screen,
+            "-nolisten", "tcp",  "-noreset"};
     });
 }
 
