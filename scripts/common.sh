@@ -8,10 +8,12 @@ RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
-                libgtest-dev libbenchmark-dev)
-# The install tests check the hack description, the manual page and the
-# desktop entry with their own tools, and build the Debian package.
-TEST_PACKAGES=(xvfb xdotool libxml2-utils groff-base desktop-file-utils dpkg-dev)
+                libx11-dev libgtest-dev libbenchmark-dev)
+# The window tests need Xvfb, and Xorg's dummy driver for two monitors; the
+# install tests check the hack description, the manual page and the desktop
+# entry with their own tools, and build the Debian package.
+TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+               libxml2-utils groff-base desktop-file-utils dpkg-dev)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has

@@ -16,7 +16,7 @@ ctest --test-dir "$RAVELMOOR_BUILD" --output-on-failure -j "$JOBS"
 echo "== AddressSanitizer and UBSan build and tests" >&2
 configure_and_build "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_SANITIZE=ON \
     -DRAVELMOOR_PAINT=OFF -DRAVELMOOR_BENCH=OFF
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$RAVELMOOR_ROOT/scripts/lsan.supp" \
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$RAVELMOOR_ROOT/scripts/lsan.supp:print_suppressions=0" \
     "$SANITIZE_BUILD/ravelmoor_tests"
 
 echo "== All tests passed" >&2

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -14,6 +15,8 @@ namespace {
 constexpr std::string_view CAPTURE_FLAG = "--capture";
 constexpr std::string_view VERSION_FLAG = "--version";
 constexpr std::string_view WINDOWED_FLAG = "--windowed";
+constexpr std::string_view HELP_FLAGS[] = {"--help", "-h"};
+constexpr std::string_view WINDOW_ID_FLAGS[] = {"--window-id", "-window-id"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -157,22 +160,69 @@ std::optional<double> read_real(std::string_view text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
-CommandLine read_command_line(const std::vector<std::string>& argv) {
+std::optional<unsigned long> read_window_id(std::string_view text) {
+    const std::string id(text);
+    const std::size_t first = id.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos || id[first] == '-') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(id.c_str(), &end, 0);
+    if (end == id.c_str() || end != id.c_str() + id.size() || errno == ERANGE) return std::nullopt;
+    return value;
+}
+
+std::string usage_text() {
+    return "Usage: ravelmoor [--windowed | --window-id ID | --capture [DIR] [WxH] [SECONDS]]\n"
+           "       ravelmoor --version | --help\n"
+           "\n"
+           "With no flag the saver covers every monitor until a key, a click or a move\n"
+           "of the pointer.\n"
+           "\n"
+           "  --windowed         run in a 1100x640 window\n"
+           "  --window-id ID     draw into the X window ID (0x600008 or 6291464), as\n"
+           "                     screensaver hosts ask; without this flag the\n"
+           "                     XSCREENSAVER_WINDOW variable names the window, if set\n"
+           "  -root, --fps       accepted for screensaver hosts; they change nothing\n"
+           "  --capture [DIR] [WxH] [SECONDS]\n"
+           "                     render proof frames to PNG files in DIR (default capture)\n"
+           "  --version          print the version\n"
+           "  -h, --help         print this text\n";
+}
+
+CommandLine read_command_line(const std::vector<std::string>& argv,
+                              const std::optional<std::string>& window_variable) {
     std::vector<std::string> args;
     for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(lower_case(argv[i]));
+    const auto find_any = [&args](const auto& flags) {
+        return std::find_if(args.begin(), args.end(), [&flags](const std::string& arg) {
+            return std::find(std::begin(flags), std::end(flags), arg) != std::end(flags);
+        });
+    };
     const auto has = [&args](std::string_view flag) {
         return std::find(args.begin(), args.end(), flag) != args.end();
     };
 
     CommandLine command_line;
     const auto capture = std::find(args.begin(), args.end(), CAPTURE_FLAG);
-    if (capture != args.end()) {
+    const auto window_id = find_any(WINDOW_ID_FLAGS);
+    if (find_any(HELP_FLAGS) != args.end()) {
+        command_line.mode = RunMode::Help;
+    } else if (capture != args.end()) {
         command_line.mode = RunMode::Capture;
         // args[i] is argv[i + 1].
         const auto flag_index = static_cast<std::size_t>(capture - args.begin()) + 1;
         command_line.capture = read_capture_arguments(argv, flag_index);
     } else if (has(VERSION_FLAG)) {
         command_line.mode = RunMode::Version;
+    } else if (window_id != args.end()) {
+        command_line.mode = RunMode::HostWindowSaver;
+        const auto flag_index = static_cast<std::size_t>(window_id - args.begin()) + 1;
+        command_line.host.source = argv[flag_index];
+        if (flag_index + 1 < argv.size()) command_line.host.id_text = argv[flag_index + 1];
+    } else if (window_variable && !window_variable->empty()) {
+        command_line.mode = RunMode::HostWindowSaver;
+        command_line.host.source = WINDOW_ID_VARIABLE;
+        command_line.host.id_text = window_variable;
     } else if (has(WINDOWED_FLAG)) {
         command_line.mode = RunMode::WindowedSaver;
     } else {

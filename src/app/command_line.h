@@ -1,15 +1,21 @@
 #pragma once
 
-// Reading the command line: which of the four outcomes to run, and for the
-// capture its output directory, duration and frame size. Pure functions of
-// the argument vector, so every rule can be tested without running anything.
+// Reading the command line: which outcome to run, for the capture its output
+// directory, duration and frame size, and for a host's window its id. Pure
+// functions of the argument vector (and of the one environment variable that
+// can name a window, passed in), so every rule can be tested without running
+// anything.
 //
-// Flags are whole arguments compared without regard to letter case;
-// "--capture" wins over "--version", which wins over the saver. Everything
-// else is ignored without a word. The capture arguments after "--capture" are
-// read in the letter case typed: the output directory right after the flag,
-// then sizes (1280x720) and durations (12.5) in any order, the last of each
-// kind winning. An argument the capture cannot use leaves the earlier value.
+// Flags are whole arguments compared without regard to letter case.
+// "--help" or "-h" wins over everything; then "--capture", then "--version",
+// then a host's window ("--window-id ID" or "-window-id ID", else the
+// XSCREENSAVER_WINDOW variable), then "--windowed", then fullscreen.
+// "-root", "--root" and "--fps", which screensaver hosts pass, are accepted
+// and change nothing; everything else is ignored without a word too. The
+// capture arguments after "--capture" are read in the letter case typed: the
+// output directory right after the flag, then sizes (1280x720) and durations
+// (12.5) in any order, the last of each kind winning. An argument the capture
+// cannot use leaves the earlier value.
 
 #include <optional>
 #include <string>
@@ -18,7 +24,7 @@
 
 namespace ravelmoor {
 
-enum class RunMode { Capture, Version, FullscreenSaver, WindowedSaver };
+enum class RunMode { Help, Capture, Version, HostWindowSaver, WindowedSaver, FullscreenSaver };
 
 struct FrameSize {
     int width = 0;
@@ -36,14 +42,36 @@ struct CaptureRequest {
     FrameSize size = DEFAULT_CAPTURE_SIZE;
 };
 
+inline constexpr std::string_view WINDOW_ID_VARIABLE = "XSCREENSAVER_WINDOW";
+
+// Where the host's window was named, and the id as given there, unread.
+struct HostWindowRequest {
+    std::string source;                  // "--window-id" (as typed) or XSCREENSAVER_WINDOW
+    std::optional<std::string> id_text;  // none when the flag ends the command line
+};
+
 struct CommandLine {
     RunMode mode = RunMode::FullscreenSaver;
     CaptureRequest capture;  // read only in RunMode::Capture
+    HostWindowRequest host;  // read only in RunMode::HostWindowSaver
 };
 
 // `argv` is the whole argument vector; its first element, the program's
-// name, is never examined.
-CommandLine read_command_line(const std::vector<std::string>& argv);
+// name, is never examined. `window_variable` is XSCREENSAVER_WINDOW's value,
+// if it is set; an empty value counts as unset, the way a shell's `VAR=`
+// clears a variable.
+CommandLine read_command_line(const std::vector<std::string>& argv,
+                              const std::optional<std::string>& window_variable = std::nullopt);
+
+// A window id read the way strtoul(text, nullptr, 0) reads it: optional
+// white space, an optional plus sign, then hexadecimal after 0x or 0X, octal
+// after a leading 0, decimal otherwise. Anything else is refused: no digits,
+// anything after them, a minus sign (which strtoul would wrap around) or a
+// number beyond an unsigned long.
+std::optional<unsigned long> read_window_id(std::string_view text);
+
+// The short usage text "--help" prints, ending in a line end.
+std::string usage_text();
 
 // A real number: optional white space, an optional sign, digits with an
 // optional decimal point that has a digit on at least one side, an optional

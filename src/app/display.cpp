@@ -40,20 +40,38 @@ Display Display::open_window(const std::string& caption, int x, int y, int w, in
     return Display(window, w, h);
 }
 
-Display Display::open_fullscreen(const std::string& caption) {
-    constexpr int DISPLAY_INDEX = 0;
+Display Display::open_fullscreen(const std::string& caption, int index) {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(DISPLAY_INDEX, &desktop) != 0) {
+    if (SDL_GetDesktopDisplayMode(index, &desktop) != 0) {
         throw sdl_error("cannot read the desktop's resolution");
     }
-    SDL_Window* window =
-        SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(DISPLAY_INDEX),
-                         SDL_WINDOWPOS_UNDEFINED_DISPLAY(DISPLAY_INDEX), desktop.w, desktop.h,
-                         SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(index),
+                                          SDL_WINDOWPOS_UNDEFINED_DISPLAY(index), desktop.w,
+                                          desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) {
         throw sdl_error("cannot open a " + size_text(desktop.w, desktop.h) + " fullscreen window");
     }
     return Display(window, desktop.w, desktop.h);
+}
+
+Display Display::open_host(unsigned long window_id) {
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(window_id));
+    if (window == nullptr) throw sdl_error("cannot draw into the host's window");
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return Display(window, w, h);
+}
+
+bool Display::follow_window_size() {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_.get(), &w, &h);
+    if (w == width_ && h == height_) return false;
+    width_ = w;
+    height_ = h;
+    own_ = gfx::Surface();
+    return true;
 }
 
 Display Display::open_capture(int w, int h) {

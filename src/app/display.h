@@ -1,7 +1,8 @@
 #pragma once
 
 // The output surface the scene draws into: an SDL window's surface, owned
-// for the run, and SDL itself, started and shut down by RAII.
+// for the run (or, for a host's window, only borrowed), and SDL itself,
+// started and shut down by RAII.
 //
 // When the window surface holds 0xXXRRGGBB words (SDL's RGB888 or ARGB8888,
 // the gfx layout) the scene draws straight into it; otherwise, or if the
@@ -32,9 +33,14 @@ class Display {
   public:
     // A plain window of w × h at (x, y) on the desktop.
     static Display open_window(const std::string& caption, int x, int y, int w, int h);
-    // A borderless window covering the first display at its current
-    // resolution, read before any window exists; the video mode is left alone.
-    static Display open_fullscreen(const std::string& caption);
+    // A borderless window covering display `index` (SDL's numbering) at its
+    // current resolution, read before the window exists; the video mode is
+    // left alone.
+    static Display open_fullscreen(const std::string& caption, int index);
+    // A host's X window, drawn into through SDL's software framebuffer at the
+    // window's size. SDL never destroys, hides or restyles a window it did
+    // not create; the host keeps it.
+    static Display open_host(unsigned long window_id);
     // A window of w × h with no options, for the off-screen capture.
     static Display open_capture(int w, int h);
 
@@ -45,6 +51,10 @@ class Display {
     int width() const { return width_; }
     int height() const { return height_; }
     SDL_Window* window() const { return window_.get(); }
+
+    // Takes the window's present size as the frame size, for a window that
+    // someone else resizes; returns whether it changed.
+    bool follow_window_size();
     // The window's own surface as SDL holds it now; throws if there is none.
     SDL_Surface* window_surface() const;
 

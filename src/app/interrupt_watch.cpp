@@ -1,38 +1,56 @@
 #include "app/interrupt_watch.h"
 
+#include <unistd.h>
+
 #include <cassert>
 
 namespace ravelmoor {
 
 namespace {
 
-// A signal handler can only reach static storage; this cell is written by
-// the handler and read between frames, nothing else.
+// A signal handler can only reach static storage; these cells are shared by
+// the handler and the watch, nothing else. A negative exit status means
+// "note the signal".
 volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t exit_status = -1;
 
 void note_signal(int signal) {
+    if (exit_status >= 0) _exit(exit_status);
     if (caught_signal == 0) caught_signal = signal;
 }
 
 }  // namespace
 
-InterruptWatch::InterruptWatch() {
+InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
     caught_signal = 0;
+    exit_status = -1;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     // Restarted system calls let a frame being written finish whole.
     action.sa_flags = SA_RESTART;
-    [[maybe_unused]] const int interrupt = sigaction(SIGINT, &action, &previous_interrupt_);
-    [[maybe_unused]] const int terminate = sigaction(SIGTERM, &action, &previous_terminate_);
-    assert(interrupt == 0 && terminate == 0);
+    for (const int signal : signals) {
+        Watched watched{signal, {}};
+        [[maybe_unused]] const int installed = sigaction(signal, &action, &watched.previous);
+        assert(installed == 0);
+        watched_.push_back(watched);
+    }
 }
 
 InterruptWatch::~InterruptWatch() {
-    sigaction(SIGINT, &previous_interrupt_, nullptr);
-    sigaction(SIGTERM, &previous_terminate_, nullptr);
+    exit_status = -1;
+    for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
 }
 
 int InterruptWatch::caught() const { return caught_signal; }
+
+void InterruptWatch::exit_at_once(int status) {
+    assert(status >= 0);
+    exit_status = status;
+    // A signal noted just before still counts.
+    if (caught_signal != 0) _exit(status);
+}
+
+void InterruptWatch::note_only() { exit_status = -1; }
 
 }  // namespace ravelmoor

@@ -1,17 +1,23 @@
 #pragma once
 
-// Catches Ctrl-C (SIGINT) and SIGTERM for its lifetime, so that a long
-// capture can stop cleanly between frames instead of dying mid-file or, with
-// SDL's own handlers, not stopping at all. The previous handlers come back
-// when it is destroyed. One at a time per process.
+// Catches a set of signals for its lifetime, so that a run can stop cleanly
+// between frames instead of dying mid-file or, with SDL's own handlers, not
+// stopping at all. The capture watches Ctrl-C (SIGINT) and SIGTERM; the saver
+// also SIGHUP and SIGUSR1, with which screensaver hosts end or reset it. The
+// previous handlers come back when it is destroyed. One at a time per process.
 
 #include <csignal>
+#include <initializer_list>
+#include <vector>
 
 namespace ravelmoor {
 
+inline constexpr std::initializer_list<int> CAPTURE_SIGNALS = {SIGINT, SIGTERM};
+inline constexpr std::initializer_list<int> SAVER_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+
 class InterruptWatch {
   public:
-    InterruptWatch();
+    explicit InterruptWatch(std::initializer_list<int> signals = CAPTURE_SIGNALS);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -19,9 +25,19 @@ class InterruptWatch {
     // The number of the first signal caught, or 0.
     int caught() const;
 
+    // While a long step runs that cannot look at caught() (building a scene
+    // takes a second at full HD), a signal ends the process at once with
+    // `status` instead of being noted; there is nothing half-written to
+    // lose then. note_only() goes back to noting.
+    void exit_at_once(int status);
+    void note_only();
+
   private:
-    struct sigaction previous_interrupt_ {};
-    struct sigaction previous_terminate_ {};
+    struct Watched {
+        int signal;
+        struct sigaction previous;
+    };
+    std::vector<Watched> watched_;
 };
 
 }  // namespace ravelmoor

@@ -1,7 +1,9 @@
 #include "app/run_main.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/capture.h"
@@ -16,21 +18,38 @@ namespace {
 
 constexpr int FAILURE_STATUS = 1;
 
+void print(const std::string& text) {
+    std::cout << text << std::flush;
+    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+}
+
+SaverTarget host_window(const HostWindowRequest& request) {
+    if (!request.id_text) throw std::runtime_error(request.source + " needs a window id");
+    const std::string name = "\"" + *request.id_text + "\" (" + request.source + ")";
+    const std::optional<unsigned long> id = read_window_id(*request.id_text);
+    if (!id) throw std::runtime_error(name + " is not a window id");
+    return {SaverWindow::Host, *id, name};
+}
+
 int run_mode(const CommandLine& command_line) {
     switch (command_line.mode) {
+        case RunMode::Help:
+            print(usage_text());
+            return 0;
         case RunMode::Capture: {
             const CaptureRequest& capture = command_line.capture;
             return run_capture(capture.out_dir, capture.seconds, capture.size.width,
                                capture.size.height);
         }
         case RunMode::Version:
-            std::cout << version_line() << std::endl;
-            if (!std::cout) throw std::runtime_error("cannot write to standard output");
+            print(version_line() + "\n");
             return 0;
+        case RunMode::HostWindowSaver:
+            return run_saver(host_window(command_line.host));
         case RunMode::WindowedSaver:
-            return run_saver(SaverWindow::Windowed);
+            return run_saver({SaverWindow::Windowed});
         case RunMode::FullscreenSaver:
-            return run_saver(SaverWindow::Fullscreen);
+            return run_saver({SaverWindow::Fullscreen});
     }
     return FAILURE_STATUS;
 }
@@ -39,7 +58,10 @@ int run_mode(const CommandLine& command_line) {
 
 int run_main(const std::vector<std::string>& argv) {
     try {
-        return run_mode(read_command_line(argv));
+        const char* window_variable = std::getenv(std::string(WINDOW_ID_VARIABLE).c_str());
+        return run_mode(read_command_line(argv, window_variable != nullptr
+                                                    ? std::optional<std::string>(window_variable)
+                                                    : std::nullopt));
     } catch (const PlateNotFound& missing) {
         std::cerr << missing.what() << '\n';
     } catch (const std::bad_alloc&) {

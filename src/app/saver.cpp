@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/display.h"
 #include "app/exit_rules.h"
 #include "app/frame_limiter.h"
+#include "app/interrupt_watch.h"
 #include "app/version.h"
+#include "app/x11_host.h"
 #include "camera/frame_interval.h"
 #include "scene/scene.h"
 
@@ -30,37 +36,144 @@ void use_utf8_characters() {
     }
 }
 
-Display open_display(SaverWindow window) {
-    if (window == SaverWindow::Windowed) {
-        // Replaces whatever the user had set, and is passed to SDL as well.
-        const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
-        setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
-        return Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H);
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// Starts SDL's video on a display someone can see. Left to itself, SDL falls
+// back to drivers that draw nowhere when no display server answers, and a
+// saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
+// may only try the display servers the environment names. An X window id
+// means nothing to any driver but X11's.
+std::unique_ptr<SdlSession> start_video(SaverWindow window) {
+    std::string reason;
+    if (!variable("SDL_VIDEODRIVER")) {
+        const std::optional<std::string> x11 = variable("DISPLAY");
+        const std::optional<std::string> wayland =
+            window == SaverWindow::Host ? std::nullopt : variable("WAYLAND_DISPLAY");
+        std::string drivers;
+        if (x11) {
+            drivers = "x11";
+            reason = "cannot connect to DISPLAY=" + *x11;
+        }
+        if (wayland) {
+            // After X11, as SDL itself orders them.
+            drivers.append(drivers.empty() ? "wayland" : ",wayland");
+            reason.append(reason.empty() ? "cannot connect to " : " or ")
+                .append("WAYLAND_DISPLAY=")
+                .append(*wayland);
+        }
+        if (drivers.empty()) {
+            throw std::runtime_error(
+                window == SaverWindow::Host
+                    ? "no display (DISPLAY is not set)"
+                    : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    return Display::open_fullscreen(window_caption());
+    try {
+        return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    } catch (const std::runtime_error&) {
+        if (reason.empty()) reason = SDL_GetError();
+        throw std::runtime_error("no display (" + reason + ")");
+    }
+}
+
+// One window and the scene drawn into it.
+struct Output {
+    Display display;
+    std::unique_ptr<Scene> scene;
+};
+
+std::vector<Output> open_outputs(const SaverTarget& target) {
+    std::vector<Output> outputs;
+    switch (target.window) {
+        case SaverWindow::Host:
+            if (!x_window_exists(target.host_window)) {
+                throw std::runtime_error("no window " + target.host_window_name +
+                                         " on this display");
+            }
+            outputs.push_back({Display::open_host(target.host_window), nullptr});
+            follow_x_window(outputs.back().display.window());
+            break;
+        case SaverWindow::Windowed: {
+            // Replaces whatever the user had set, and is passed to SDL as well.
+            const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
+            setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
+            outputs.push_back(
+                {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
+                 nullptr});
+            break;
+        }
+        case SaverWindow::Fullscreen: {
+            const int monitors = SDL_GetNumVideoDisplays();
+            if (monitors < 1) throw std::runtime_error("no monitor to cover");
+            for (int index = 0; index < monitors; ++index) {
+                outputs.push_back({Display::open_fullscreen(window_caption(), index), nullptr});
+            }
+            break;
+        }
+    }
+    return outputs;
+}
+
+// SDL reports a motion relative to the window it happened in. With a window
+// per monitor the pointer's reference is kept in desktop coordinates instead,
+// so a pointer that crosses to the next monitor counts the distance it really
+// moved, not the jump between the two windows' corners.
+SDL_Event on_desktop(SDL_Event event) {
+    if (event.type != SDL_MOUSEMOTION) return event;
+    if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID)) {
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        event.motion.x += x;
+        event.motion.y += y;
+    }
+    return event;
 }
 
 }  // namespace
 
 double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
 
-int run_saver(SaverWindow window) {
+int run_saver(const SaverTarget& target) {
+    const bool host = target.window == SaverWindow::Host;
     use_utf8_characters();
+    // Hosts end or reset their saver with these signals; SDL's own handlers
+    // would turn two of them into a quit event and let the others kill us.
+    InterruptWatch interrupts(SAVER_SIGNALS);
+    // Until the loop runs, nothing is drawn that a signal could cut short.
+    interrupts.exit_at_once(0);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Built before SDL starts, so that SDL's handler passes X errors on to it.
+    const XErrorWatch x_errors;
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Every pixel is drawn in software, so the frame goes straight to the
     // display server; left to itself SDL would route it through an OpenGL
     // texture (and recreate the window for it), which without a GPU only
-    // adds a software-rendered copy per frame.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // adds a software-rendered copy per frame. On a host's window an OpenGL
+    // context also lands frames misplaced once the host resizes the window,
+    // so there the setting overrides even the environment.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0",
+                            host ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
     // SDL drops a click that arrives with the window's focus; here every
     // click must end the run.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    SDL_ShowCursor(SDL_DISABLE);
-    Display display = open_display(window);
-    Scene scene(display.width(), display.height());
-    // Started after the scene is built, so building it counts in neither
+    const std::unique_ptr<SdlSession> sdl = start_video(target.window);
+    // Hiding the cursor on a host's window would leave it hidden there after
+    // we exit; the host manages its own.
+    if (!host) SDL_ShowCursor(SDL_DISABLE);
+    std::vector<Output> outputs = open_outputs(target);
+    for (Output& output : outputs) {
+        if (x_errors.window_lost()) return 0;
+        output.scene = std::make_unique<Scene>(output.display.width(), output.display.height());
+    }
+    interrupts.note_only();
+    // Started after the scenes are built, so building them counts in neither
     // the first dt nor any t.
     FrameLimiter clock;
     const double start = clock_seconds();
@@ -71,9 +184,31 @@ int run_saver(SaverWindow window) {
         DT = saver_dt(elapsed_ms);
         const double t = clock_seconds() - start;
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) exit_rules.observe(event, t);
-        scene.step(display.begin_frame(), t);
-        display.end_frame(Presentation::Present);
+        while (SDL_PollEvent(&event) != 0) {
+            // The host owns the keyboard and the pointer; only a quit request
+            // reaches us from it.
+            if (!host || event.type == SDL_QUIT) exit_rules.observe(on_desktop(event), t);
+        }
+        if (interrupts.caught() != 0 || x_errors.window_lost()) break;
+        try {
+            for (Output& output : outputs) {
+                if (host && output.display.follow_window_size()) {
+                    // The old scene goes first, so the two never hold memory together.
+                    output.scene.reset();
+                    interrupts.exit_at_once(0);
+                    output.scene =
+                        std::make_unique<Scene>(output.display.width(), output.display.height());
+                    interrupts.note_only();
+                }
+                output.scene->step(output.display.begin_frame(), t);
+                output.display.end_frame(Presentation::Present);
+            }
+        } catch (const std::runtime_error&) {
+            // SDL fails to reach a window the host has just destroyed; that
+            // is the host's way of ending us, not a failure.
+            if (x_errors.window_lost()) break;
+            throw;
+        }
     }
     return 0;
 }

@@ -1,13 +1,35 @@
 #pragma once
 
 // The interactive saver: the scene on the display, paced to FPS frames a
-// second, until the user presses a key, clicks or moves the pointer (see
-// exit_rules.h). The frame in which that input arrives is still drawn and
-// shown. Returns 0; failures to open the display are thrown.
+// second.
+//
+// Fullscreen, every monitor SDL reports gets a borderless window of its own
+// with a scene of its own at that monitor's size, so the painting keeps its
+// shape on each; windowed, one 1100 × 640 window. Either ends when the user
+// presses a key, clicks or moves the pointer (see exit_rules.h) in any of the
+// windows; the frame in which that input arrives is still drawn and shown.
+//
+// In a host's window (a screen locker's or a screensaver daemon's) the host
+// owns the input, so none ends the run; the scene is rebuilt whenever the host
+// resizes the window, and the cursor is left alone.
+//
+// Every mode ends at once with status 0 on SIGTERM, SIGINT, SIGHUP or
+// SIGUSR1, and when the window it draws into is destroyed under it. Failures
+// to open the display are thrown: "no display (…)" when no display server
+// answers, rather than SDL's fall-back to drivers that draw nowhere (which
+// only SDL_VIDEODRIVER can choose).
+
+#include <string>
 
 namespace ravelmoor {
 
-enum class SaverWindow { Fullscreen, Windowed };
+enum class SaverWindow { Fullscreen, Windowed, Host };
+
+struct SaverTarget {
+    SaverWindow window = SaverWindow::Fullscreen;
+    unsigned long host_window = 0;   // the X window's id, for SaverWindow::Host
+    std::string host_window_name{};  // how the user named it, for messages
+};
 
 inline constexpr int WINDOW_X = 60;     // desktop pixels
 inline constexpr int WINDOW_Y = 40;     // desktop pixels
@@ -15,7 +37,7 @@ inline constexpr int WINDOW_W = 1100;   // pixels
 inline constexpr int WINDOW_H = 640;    // pixels
 inline constexpr double MAX_DT = 0.05;  // seconds: a slow frame moves things at most this far
 
-int run_saver(SaverWindow window = SaverWindow::Fullscreen);
+int run_saver(const SaverTarget& target = {});
 
 // The frame interval dt for a frame that took `elapsed_ms` whole
 // milliseconds: that time in seconds, at most MAX_DT.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,23 @@ const CommandLineCase CASES[] = {
     {"capture after version", {"--version", "--capture", "out"}, RunMode::Capture, "out"},
     {"capture before version", {"--capture", "out", "--version"}, RunMode::Capture, "out"},
     {"capture with windowed", {"--windowed", "--capture", "out"}, RunMode::Capture, "out"},
+    {"help", {"--help"}, RunMode::Help},
+    {"short help in capitals", {"-H"}, RunMode::Help},
+    {"help=1 is no flag", {"--help=1"}, RunMode::FullscreenSaver},
+    {"help wins over capture", {"--capture", "out", "--help"}, RunMode::Help},
+    {"help wins over version", {"-h", "--version"}, RunMode::Help},
+    {"help wins over a window id", {"--window-id", "5", "--help"}, RunMode::Help},
+    {"window id", {"--window-id", "0x400FF5"}, RunMode::HostWindowSaver},
+    {"window id with one dash", {"-window-id", "0x400FF5"}, RunMode::HostWindowSaver},
+    {"window id in capitals", {"--WINDOW-ID", "5"}, RunMode::HostWindowSaver},
+    {"window id wins over windowed", {"--windowed", "--window-id", "5"}, RunMode::HostWindowSaver},
+    {"version wins over a window id", {"--window-id", "5", "--version"}, RunMode::Version},
+    {"capture wins over a window id",
+     {"--window-id", "5", "--capture", "out"},
+     RunMode::Capture,
+     "out"},
+    {"hosts' flags change nothing", {"-root", "--ROOT", "--fps"}, RunMode::FullscreenSaver},
+    {"hosts' flags with windowed", {"-root", "--windowed", "--fps"}, RunMode::WindowedSaver},
 
     // The output directory.
     {"capture alone", {"--capture"}, RunMode::Capture, "capture"},
@@ -207,6 +225,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(CASES), case_
 TEST(CommandLineTest, ProgramNameIsNeverRead) {
     EXPECT_EQ(read_command_line({"--version"}).mode, RunMode::FullscreenSaver);
     EXPECT_EQ(read_command_line({"--capture", "--windowed"}).mode, RunMode::WindowedSaver);
+}
+
+// Where the host's window comes from: the flag (its next argument, as typed)
+// before the variable, an empty variable as if unset.
+TEST(CommandLineTest, HostWindowIsNamedByTheFlagElseTheVariable) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        RunMode mode;
+        std::string source;
+        std::optional<std::string> id_text;
+    };
+    const Case cases[] = {
+        {"variable", {}, "0x600008", RunMode::HostWindowSaver, "XSCREENSAVER_WINDOW", "0x600008"},
+        {"variable with -root",
+         {"-root"},
+         "4194305",
+         RunMode::HostWindowSaver,
+         "XSCREENSAVER_WINDOW",
+         "4194305"},
+        {"variable wins over windowed",
+         {"--windowed"},
+         "7",
+         RunMode::HostWindowSaver,
+         "XSCREENSAVER_WINDOW",
+         "7"},
+        {"empty variable counts as unset", {"--windowed"}, "", RunMode::WindowedSaver, "", {}},
+        {"flag wins over the variable",
+         {"--Window-Id", "0x400FF5"},
+         "0x600008",
+         RunMode::HostWindowSaver,
+         "--Window-Id",
+         "0x400FF5"},
+        {"first flag counts",
+         {"--window-id", "1", "-window-id", "2"},
+         {},
+         RunMode::HostWindowSaver,
+         "--window-id",
+         "1"},
+        {"the next argument even if it looks like a flag",
+         {"--window-id", "--windowed"},
+         {},
+         RunMode::HostWindowSaver,
+         "--window-id",
+         "--windowed"},
+        {"flag last has no id",
+         {"--windowed", "--window-id"},
+         "0x600008",
+         RunMode::HostWindowSaver,
+         "--window-id",
+         {}},
+        {"version wins over the variable", {"--version"}, "5", RunMode::Version, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{"ravelmoor"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const CommandLine command_line = read_command_line(argv, c.variable);
+        EXPECT_EQ(command_line.mode, c.mode);
+        if (c.mode != RunMode::HostWindowSaver) continue;
+        EXPECT_EQ(command_line.host.source, c.source);
+        EXPECT_EQ(command_line.host.id_text, c.id_text);
+    }
+}
+
+TEST(ReadWindowIdTest, ReadsWhatStrtoulReadsWholeAndRefusesTheRest) {
+    struct Case {
+        std::string text;
+        std::optional<unsigned long> id;
+    };
+    const Case cases[] = {
+        {"0x600008", 0x600008},
+        {"0x400FF5", 0x400FF5},
+        {"0X400ff5", 0x400FF5},
+        {"4194305", 4194305},
+        {"010", 8},  // octal, as strtoul reads a leading 0
+        {"0", 0},
+        {" \t12", 12},
+        {"+12", 12},
+        {"18446744073709551615", 18446744073709551615ul},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-1", std::nullopt},
+        {" -0x5", std::nullopt},
+        {"12 ", std::nullopt},
+        {"12abc", std::nullopt},
+        {"0x", std::nullopt},
+        {"0xZZ", std::nullopt},
+        {"08", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1_000", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"0x10000000000000000", std::nullopt},
+        {std::string("12\0", 3), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_window_id(c.text), c.id);
+    }
 }
 
 TEST(ReadRealTest, SpelledOutSpecialValuesReadAsNumbers) {

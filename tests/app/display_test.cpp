@@ -54,5 +54,23 @@ TEST_F(DisplayTest, WindowThatChangedSizeGetsTheOverlap) {
     EXPECT_EQ(window_pixel(surface, 4, 6), 0u);         // below the scene's 6 rows
 }
 
+// A host resizes its window under the saver; once the frame follows the new
+// size, the scene draws straight into the new window surface again, all of it.
+TEST_F(DisplayTest, FrameFollowsTheWindowsNewSizeOnRequest) {
+    Display display = Display::open_capture(8, 6);
+    EXPECT_FALSE(display.follow_window_size());
+    SDL_SetWindowSize(display.window(), 5, 9);
+    ASSERT_TRUE(display.follow_window_size());
+    EXPECT_FALSE(display.follow_window_size());
+    const gfx::SurfaceView screen = display.begin_frame();
+    ASSERT_EQ(screen.width(), 5);
+    ASSERT_EQ(screen.height(), 9);
+    screen.fill(FILL);
+    display.end_frame(Presentation::Present);
+    SDL_Surface* surface = display.window_surface();
+    EXPECT_EQ(static_cast<void*>(screen.row(0)), surface->pixels);
+    EXPECT_EQ(window_pixel(surface, 4, 8), FILL_WORD);
+}
+
 }  // namespace
 }  // namespace ravelmoor

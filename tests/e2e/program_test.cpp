@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "e2e/sandbox.h"
 
 namespace e2e {
@@ -49,20 +55,59 @@ TEST(ProgramTest, CaptureOutranksVersion) {
     EXPECT_EQ(result.out, "saved frame_1s.png\n");
 }
 
+// Left to itself SDL would fall back to a driver that draws nowhere and run
+// unseen for ever; every saver mode must refuse, quickly and in one line.
 TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
     const ProgramSandbox sandbox(Painting::Generated);
-    // The X11 driver without a display fails for certain; left to choose,
-    // SDL might try a console driver instead.
-    ProcessOptions options = without_display();
-    options.env["SDL_VIDEODRIVER"] = "x11";
-    for (const char* mode : {"--windowed", "--fullscreen-is-the-default"}) {
-        SCOPED_TRACE(mode);
-        const ProcessResult result = sandbox.run({mode}, options);
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> display;
+        std::optional<std::string> window_variable;
+    };
+    // No server listens on this display number's socket.
+    const std::string dead_display = ":4093";
+    const Case cases[] = {
+        {"fullscreen", {}, {}, {}},
+        {"windowed", {"--windowed"}, {}, {}},
+        {"host window by flag", {"--window-id", "0x400FF5"}, {}, {}},
+        {"host window by variable", {"-root"}, {}, "4194305"},
+        {"fullscreen on a dead server", {}, dead_display, {}},
+        {"host window on a dead server", {}, dead_display, "0x600008"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options = without_display();
+        options.env["DISPLAY"] = c.display;
+        options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
+        const ProcessResult result = sandbox.run(c.args, options, std::chrono::seconds(10));
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
         EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err.rfind("ravelmoor: ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("ravelmoor: no display (", 0), 0u) << result.err;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+    }
+}
+
+TEST(ProgramTest, HelpPrintsUsageAndWinsOverEveryOtherFlag) {
+    const ProgramSandbox sandbox(Painting::Absent);
+    std::string usage;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"--HELP", "--version"},
+                                                 {"--capture", "out", "-H"},
+                                                 {"--window-id", "0x400FF5", "--help"},
+                                                 {"--windowed", "--help"}}) {
+        SCOPED_TRACE(args.front());
+        // No display and no painting: anything but the usage text would fail.
+        const ProcessResult result = sandbox.run(args, without_display());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("Usage: ravelmoor", 0), 0u) << result.out;
+        if (usage.empty()) usage = result.out;
+        EXPECT_EQ(result.out, usage);
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
     }
 }
 

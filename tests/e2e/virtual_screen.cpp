@@ -5,10 +5,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "e2e/sandbox.h"
 
 namespace e2e {
 
@@ -22,6 +27,7 @@ constexpr auto SERVER_STOP_TIMEOUT = 5s;
 constexpr int FIRST_DISPLAY = 100;
 constexpr int DISPLAY_SPREAD = 800;
 constexpr int DISPLAY_ATTEMPTS = 20;
+constexpr const char* DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
 
 bool on_path(const std::string& program) {
     return run({"sh", "-c", "command -v " + program}, {}, 10s).status == 0;
@@ -62,13 +68,108 @@ std::optional<std::string> read_display_name(int fd) {
     return std::nullopt;
 }
 
+// Xorg's dummy driver checks a mode's timings against the monitor's ranges,
+// nothing else; these are plain 60 Hz timings with fixed blanking.
+std::vector<std::string> mode_line(const std::string& name, int width, int height) {
+    const int h_total = width + 160;
+    const int v_total = height + 30;
+    const double clock_mhz = h_total * static_cast<double>(v_total) * 60 / 1e6;
+    return {name,
+            std::to_string(clock_mhz),
+            std::to_string(width),
+            std::to_string(width + 48),
+            std::to_string(width + 80),
+            std::to_string(h_total),
+            std::to_string(height),
+            std::to_string(height + 3),
+            std::to_string(height + 6),
+            std::to_string(v_total)};
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 bool VirtualScreen::available() { return on_path("Xvfb") && on_path("xdotool"); }
 
+bool VirtualScreen::monitors_available() {
+    return getuid() == 0 && on_path("Xorg") && on_path("xrandr") && on_path("xdotool") &&
+           std::filesystem::exists(DUMMY_DRIVER);
+}
+
 VirtualScreen::VirtualScreen(int width, int height) {
     std::string screen = std::to_string(width);
     screen.append("x").append(std::to_string(height)).append("x24");
+    // -noreset: by default Xvfb resets whenever its last client leaves, and a
+    // program connecting in that moment (between two xdotool calls, or as a
+    // test host hands over to the next) can be refused.
+    start_server([&screen](const std::string& number, int ready_fd) {
+        return std::vector<std::string>{
+            "Xvfb",      number, "-displayfd", std::to_string(ready_fd), "-screen", "0", screen,
+            "-nolisten", "tcp",  "-noreset"};
+    });
+}
+
+VirtualScreen::VirtualScreen(const std::vector<Monitor>& monitors) {
+    int desktop_w = 0;
+    int desktop_h = 0;
+    for (const Monitor& monitor : monitors) {
+        desktop_w = std::max(desktop_w, monitor.x + monitor.width);
+        desktop_h = std::max(desktop_h, monitor.y + monitor.height);
+    }
+    config_dir_ = std::make_unique<TemporaryDirectory>();
+    const std::filesystem::path config = config_dir_->path() / "xorg.conf";
+    const std::filesystem::path log = config_dir_->path() / "xorg.log";
+    write_file(config,
+               "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n"
+               "  VideoRam 256000\nEndSection\n"
+               "Section \"Monitor\"\n  Identifier \"monitor\"\n"
+               "  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\nEndSection\n"
+               "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n"
+               "  Monitor \"monitor\"\n  DefaultDepth 24\n"
+               "  SubSection \"Display\"\n    Depth 24\n    Virtual " +
+                   std::to_string(desktop_w) + " " + std::to_string(desktop_h) +
+                   "\n  EndSubSection\nEndSection\n");
+    // -sharevts and -novtswitch keep a root-run server off the console's
+    // virtual terminals.
+    start_server([&](const std::string& number, int ready_fd) {
+        return std::vector<std::string>{
+            "Xorg",       number,          "-displayfd", std::to_string(ready_fd),
+            "-config",    config.string(), "-logfile",   log.string(),
+            "-nolisten",  "tcp",           "-noreset",   "-sharevts",
+            "-novtswitch"};
+    });
+    std::vector<std::string> layout{"xrandr"};
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Monitor& monitor = monitors[i];
+        const std::string mode = "monitor" + std::to_string(i);
+        const std::string output = "DUMMY" + std::to_string(i);
+        std::vector<std::string> new_mode{"xrandr", "--newmode"};
+        for (std::string& field : mode_line(mode, monitor.width, monitor.height)) {
+            new_mode.push_back(std::move(field));
+        }
+        if (run(new_mode, options(), XDOTOOL_TIMEOUT).status != 0 ||
+            run({"xrandr", "--addmode", output, mode}, options(), XDOTOOL_TIMEOUT).status != 0) {
+            throw std::runtime_error("xrandr refused the mode for " + output);
+        }
+        layout.insert(layout.end(), {"--output", output, "--mode", mode, "--pos",
+                                     std::to_string(monitor.x) + "x" + std::to_string(monitor.y)});
+    }
+    const ProcessResult set = run(layout, options(), XDOTOOL_TIMEOUT);
+    if (set.status != 0) throw std::runtime_error("xrandr refused the layout: " + set.err);
+    // Until a client asks the server to poll its outputs, the dummy driver
+    // keeps reporting the old layout to clients that read the cached one, as
+    // SDL does; a plain query polls.
+    if (run({"xrandr"}, options(), XDOTOOL_TIMEOUT).status != 0) {
+        throw std::runtime_error("xrandr cannot read the layout");
+    }
+}
+
+void VirtualScreen::start_server(const ServerCommand& command) {
     // Each test process starts from its own display number. Letting Xvfb take
     // the lowest free one raced with a server of a parallel test that was just
     // shutting down on that number: the old server removed its lock, the new
@@ -80,10 +181,7 @@ VirtualScreen::VirtualScreen(int width, int height) {
         Pipe ready;
         ProcessOptions options;
         options.inherited_fd = ready.write_end;
-        auto server = std::make_unique<Process>(
-            std::vector<std::string>{"Xvfb", number, "-displayfd", std::to_string(ready.write_end),
-                                     "-screen", "0", screen, "-nolisten", "tcp"},
-            options);
+        auto server = std::make_unique<Process>(command(number, ready.write_end), options);
         close(ready.write_end);
         ready.write_end = -1;
         // A number already in use makes Xvfb exit without writing it.
@@ -93,7 +191,12 @@ VirtualScreen::VirtualScreen(int width, int height) {
             return;
         }
     }
-    throw std::runtime_error("Xvfb did not start");
+    throw std::runtime_error("the X server did not start");
+}
+
+void VirtualScreen::kill_server() {
+    server_->send(SIGKILL);
+    server_->wait(SERVER_STOP_TIMEOUT);
 }
 
 VirtualScreen::~VirtualScreen() {
@@ -126,6 +229,20 @@ std::optional<std::string> VirtualScreen::find_window(pid_t pid,
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+std::vector<std::string> VirtualScreen::find_windows(pid_t pid, std::size_t count,
+                                                     std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::string> windows;
+    do {
+        const ProcessResult found =
+            xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)});
+        windows = lines_of(found.out);
+        if (windows.size() >= count) break;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return windows;
 }
 
 std::string VirtualScreen::name(const std::string& window) const {

@@ -2,7 +2,10 @@
 
 // An X server of its own for a window test: Xvfb on a display number drawn
 // from the test's process id (so parallel runs keep apart), plus xdotool to find
-// windows and to type, click and move the pointer on that display.
+// windows and to type, click and move the pointer on that display. For
+// several monitors, Xorg on its dummy video driver instead, with one RandR
+// output per monitor: what SDL reports as separate displays (Xvfb's single
+// output cannot be split that way).
 //
 // Windows are found by their process, not by name: xdotool's name search
 // reads only the legacy WM_NAME through its own "C" locale and so cannot
@@ -11,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,14 +32,23 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry&) const = default;
 };
 
+// One monitor's place and size on the desktop, in pixels.
+using Monitor = WindowGeometry;
+
 class VirtualScreen {
   public:
     // Whether Xvfb and xdotool are installed.
     static bool available();
+    // Whether Xorg with its dummy driver, xrandr and xdotool are installed,
+    // and we may start Xorg (it runs as root only).
+    static bool monitors_available();
 
     // Starts Xvfb with one screen of width × height × 24 bits; throws if it
     // does not come up.
     VirtualScreen(int width, int height);
+    // Starts Xorg with one monitor of each given place and size; throws if
+    // it does not come up or refuses the layout.
+    explicit VirtualScreen(const std::vector<Monitor>& monitors);
     // Stops the server politely, so it removes its lock file and socket.
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen&) = delete;
@@ -47,17 +60,30 @@ class VirtualScreen {
 
     // The first mapped window of the process `pid`, polled for up to `timeout`.
     std::optional<std::string> find_window(pid_t pid, std::chrono::milliseconds timeout) const;
+    // The mapped windows of the process `pid` once there are `count` of them,
+    // polled for up to `timeout`; fewer if that many never appear.
+    std::vector<std::string> find_windows(pid_t pid, std::size_t count,
+                                          std::chrono::milliseconds timeout) const;
     // The window's caption, in UTF-8.
     std::string name(const std::string& window) const;
     WindowGeometry geometry(const std::string& window) const;
+
+    // Kills the server at once, as a crash would.
+    void kill_server();
 
     void move_pointer(int x, int y) const;
     void press_key(const std::string& key) const;
     void click(int button) const;
 
   private:
+    // Starts the server that `command` gives for a display number and the
+    // descriptor on which it should announce itself.
+    using ServerCommand =
+        std::function<std::vector<std::string>(const std::string& number, int ready_fd)>;
+    void start_server(const ServerCommand& command);
     ProcessResult xdotool(const std::vector<std::string>& args) const;
 
+    std::unique_ptr<TemporaryDirectory> config_dir_;
     std::unique_ptr<Process> server_;
     std::string display_;
 };

@@ -109,5 +109,25 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
     expect_clean_exit();
 }
 
+TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : args.front());
+        if (program_) {
+            // The last round's server is dead; this round gets a new one.
+            program_.reset();
+            screen_.emplace(SCREEN_W, SCREEN_H);
+        }
+        const std::string window = start(args);
+        ASSERT_FALSE(window.empty());
+        screen_->kill_server();
+        const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
+    }
+}
+
 }  // namespace
 }  // namespace e2e

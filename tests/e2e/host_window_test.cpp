@@ -1,0 +1,211 @@
+// The real program in a window it did not create, the way screen lockers and
+// screensaver daemons run their savers: a test host makes the window on an X
+// server of the test's own, names it to the program, reads back what the
+// program drew, resizes it, sends it input and ends it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e/sandbox.h"
+#include "e2e/test_host.h"
+#include "e2e/virtual_screen.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int SCREEN_W = 1280;
+constexpr int SCREEN_H = 800;
+constexpr int HOST_W = 320;
+constexpr int HOST_H = 200;
+// Generous for a sanitized build on a busy machine: the program starts, loads
+// the painting and builds its scene before the first frame.
+constexpr auto PICTURE_TIMEOUT = 20s;
+constexpr auto EXIT_TIMEOUT = 5s;
+
+std::string hex(unsigned long id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lX", id);
+    return text;
+}
+
+class HostWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!VirtualScreen::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        screen_.emplace(SCREEN_W, SCREEN_H);
+        host_.emplace(screen_->display(), HOST_W, HOST_H);
+    }
+
+    ProcessOptions options(const std::optional<std::string>& window_variable) const {
+        ProcessOptions options = screen_->options();
+        // The program must find X11 by itself, as it does under a real host.
+        options.env["SDL_VIDEODRIVER"] = std::nullopt;
+        options.env["XSCREENSAVER_WINDOW"] = window_variable;
+        options.working_dir = sandbox_.dir();
+        return options;
+    }
+
+    void start(const std::vector<std::string>& args,
+               const std::optional<std::string>& window_variable) {
+        program_.emplace(sandbox_.command(args), options(window_variable));
+    }
+
+    // Polls the host's window until the program has drawn over all of it.
+    bool wait_for_picture() {
+        const auto deadline = std::chrono::steady_clock::now() + PICTURE_TIMEOUT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (covered_by_a_picture(host_->picture())) return true;
+            if (!program_->running()) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    void expect_clean_exit() {
+        const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+
+    ProgramSandbox sandbox_{Painting::Generated};
+    std::optional<VirtualScreen> screen_;
+    std::optional<TestHost> host_;
+    // Declared last, so the program goes before its window and its server.
+    std::optional<Process> program_;
+};
+
+// Every way a host names its window, each run ended by another of the
+// signals hosts send.
+TEST_F(HostWindowTest, DrawsThePaintingIntoTheNamedWindowAndEndsOnEachSignal) {
+    const unsigned long id = host_->window();
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        int signal;
+    };
+    const Case cases[] = {
+        {"variable in decimal", {}, std::to_string(id), SIGTERM},
+        {"variable in hex, as xscreensaver passes it", {"-root"}, hex(id), SIGHUP},
+        {"flag, as a settings preview passes it", {"--root", "--window-id", hex(id)}, {}, SIGUSR1},
+        {"flag in capitals wins over the variable",
+         {"-WINDOW-ID", std::to_string(id), "--fps"},
+         "0xBAD",
+         SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_->clear();
+        start(c.args, c.variable);
+        ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+        program_->send(c.signal);
+        expect_clean_exit();
+    }
+}
+
+TEST_F(HostWindowTest, PictureFillsTheWindowAfterTheHostResizesIt) {
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // Growing uncovers pixels the old scene never reached; shrinking, then
+    // a shape of another aspect, must not leave the old frame's size behind.
+    for (const auto& [width, height] : {std::pair{640, 400}, {160, 100}, {300, 500}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        host_->resize(width, height);
+        ASSERT_TRUE(wait_for_picture());
+        const Picture picture = host_->picture();
+        EXPECT_EQ(picture.width, width);
+        EXPECT_EQ(picture.height, height);
+    }
+    program_->send(SIGTERM);
+    expect_clean_exit();
+}
+
+TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
+    start({}, std::to_string(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // Past the fullscreen saver's pointer grace period, so motion would count.
+    std::this_thread::sleep_for(1s);
+    screen_->move_pointer(100, 100);
+    screen_->move_pointer(250, 180);
+    screen_->click(1);
+    screen_->press_key("space");
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
+    program_->send(SIGTERM);
+    expect_clean_exit();
+}
+
+// A host destroys the window while it signals its saver; the drawing that
+// meets the vanished window must end the program quietly, every time.
+TEST_F(HostWindowTest, DestroyedWindowEndsItWithZeroAndNoXError) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) host_.emplace(screen_->display(), HOST_W, HOST_H);
+        start({}, std::to_string(host_->window()));
+        ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+        host_->destroy_window();
+        expect_clean_exit();
+    }
+}
+
+TEST_F(HostWindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // The host's own connection goes first, so that only the saver is left
+    // to find the server dead.
+    host_->abandon_window();
+    screen_->kill_server();
+    const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+    EXPECT_FALSE(result.timed_out) << "the saver kept running";
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
+}
+
+TEST_F(HostWindowTest, BadIdFailsWithOneLineNamingIt) {
+    // A window that existed once and is gone.
+    std::optional<TestHost> gone(std::in_place, screen_->display(), 10, 10);
+    const std::string gone_id = hex(gone->window());
+    gone->destroy_window();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        std::string named;  // what the line must quote
+    };
+    const Case cases[] = {
+        {{}, "0xZZ", "0xZZ"},
+        {{}, "-1", "-1"},
+        {{}, "12abc", "12abc"},
+        {{"--window-id", "0x"}, {}, "0x"},
+        {{"--window-id", ""}, {}, "\"\""},
+        {{"--window-id", "99999999999999999999999"}, {}, "99999999999999999999999"},
+        {{"--window-id"}, {}, "--window-id"},
+        {{"--window-id", gone_id}, {}, gone_id},
+        {{}, "0", "\"0\""},
+        {{}, "0x20000000", "0x20000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        const ProcessResult result = sandbox_.run(c.args, options(c.variable), 10s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("ravelmoor: ", 0), 0u) << result.err;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,125 @@
+#include "e2e/test_host.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+// Xlib's default handler would end the whole test binary on a failed
+// request; here the failing call returns its error value instead.
+int report_nothing(::Display*, XErrorEvent*) { return 0; }
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+Picture read_picture(::Display* x, unsigned long window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, window, &attributes) == 0) {
+        throw std::runtime_error("the host's window is gone");
+    }
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
+    if (!image) throw std::runtime_error("cannot read the host's window");
+    Picture picture{attributes.width, attributes.height, {}};
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x_pixel = 0; x_pixel < picture.width; ++x_pixel) {
+            picture.pixels.push_back(
+                static_cast<std::uint32_t>(XGetPixel(image.get(), x_pixel, y) & 0xFFFFFF));
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+struct XConnection {
+    explicit XConnection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+        if (display == nullptr) throw std::runtime_error("cannot open display " + name);
+        previous_handler = XSetErrorHandler(report_nothing);
+    }
+    ~XConnection() {
+        XCloseDisplay(display);
+        XSetErrorHandler(previous_handler);
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    ::Display* display = nullptr;
+    XErrorHandler previous_handler = nullptr;
+};
+
+TestHost::TestHost(const std::string& display, int width, int height)
+    : connection_(std::make_unique<XConnection>(display)) {
+    ::Display* x = connection_->display;
+    const int screen = DefaultScreen(x);
+    window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, BACKGROUND);
+    XSelectInput(x, window_, KeyPressMask | ButtonPressMask | PointerMotionMask);
+    XMapRaised(x, window_);
+    XSync(x, False);
+}
+
+TestHost::~TestHost() {
+    if (connection_ && window_ != 0) XDestroyWindow(connection_->display, window_);
+}
+
+void TestHost::clear() {
+    XClearWindow(connection_->display, window_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::resize(int width, int height) {
+    XResizeWindow(connection_->display, window_, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    XSync(connection_->display, False);
+}
+
+void TestHost::destroy_window() {
+    XDestroyWindow(connection_->display, window_);
+    XSync(connection_->display, False);
+    window_ = 0;
+}
+
+void TestHost::abandon_window() {
+    XSetCloseDownMode(connection_->display, RetainPermanent);
+    connection_.reset();
+}
+
+Picture TestHost::picture() const { return read_picture(connection_->display, window_); }
+
+Picture window_picture(const std::string& display, unsigned long window) {
+    const XConnection connection(display);
+    return read_picture(connection.display, window);
+}
+
+bool covered_by_a_picture(const Picture& picture) {
+    if (picture.width < 2 || picture.height < 2) return false;
+    for (const std::uint32_t pixel : picture.pixels) {
+        if (pixel == TestHost::BACKGROUND) return false;
+    }
+    // Each quarter must hold detail of its own: a frame drawn at an old, smaller
+    // size and copied into a grown window leaves a flat band at the right or
+    // the bottom.
+    const int half_w = picture.width / 2;
+    const int half_h = picture.height / 2;
+    for (const auto& [left, top] : {std::pair{0, 0}, {half_w, 0}, {0, half_h}, {half_w, half_h}}) {
+        bool varied = false;
+        const std::uint32_t first = picture.at(left, top);
+        for (int y = top; y < top + half_h && !varied; ++y) {
+            for (int x = left; x < left + half_w && !varied; ++x)
+                varied = picture.at(x, y) != first;
+        }
+        if (!varied) return false;
+    }
+    return true;
+}
+
+}  // namespace e2e

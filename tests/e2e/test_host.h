@@ -1,0 +1,61 @@
+#pragma once
+
+// A stand-in for a screen locker or a screensaver daemon: a connection of
+// its own to an X display and one top-level window that it creates, maps,
+// resizes, reads back and destroys, the way such hosts treat the window they
+// hand to their saver. Like them it selects key, button and pointer events on
+// its window, so a saver that asked for button presses too would be refused.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A window's pixels, row by row, as 0xRRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// One connection to an X display, with test-friendly error handling.
+struct XConnection;
+
+class TestHost {
+  public:
+    // What the window shows before anyone draws into it.
+    static constexpr std::uint32_t BACKGROUND = 0xFF00FF;
+
+    // A mapped width × height window at (0, 0) on `display`; throws if the
+    // display cannot be opened.
+    TestHost(const std::string& display, int width, int height);
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    unsigned long window() const { return window_; }
+    // Paints the window with BACKGROUND again.
+    void clear();
+    void resize(int width, int height);
+    void destroy_window();
+    // Disconnects and leaves the window behind on the server, as a host that
+    // crashed with the server would.
+    void abandon_window();
+    Picture picture() const;
+
+  private:
+    std::unique_ptr<XConnection> connection_;
+    unsigned long window_ = 0;
+};
+
+// The pixels of any window on `display` (another program's, say).
+Picture window_picture(const std::string& display, unsigned long window);
+
+// Whether every pixel of `picture` has been drawn over (none shows the host's
+// background) and each of its four quarters shows detail, not a flat colour.
+bool covered_by_a_picture(const Picture& picture);
+
+}  // namespace e2e
