@@ -43,13 +43,21 @@ LanternGlow::LanternGlow(int w, [[maybe_unused]] int h)
       core_(soft_disc(static_cast<int>(w * CORE_RADIUS), CORE_COLOR, CORE_PEAK_ALPHA)) {}
 
 double LanternGlow::step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate) {
-    const double flicker = lantern_flicker(t);
-    const ScreenPoint lantern = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
-    const auto halo_a = static_cast<std::uint8_t>(halo_alpha(t));
-    const auto core_a = static_cast<std::uint8_t>(core_alpha(t));
-    gfx::blit_centred(halo_.view().with_alpha(halo_a), screen, lantern.x, lantern.y);
-    gfx::blit_centred(core_.view().with_alpha(core_a), screen, lantern.x, lantern.y);
+    const double flicker = advance(t, plate);
+    draw(screen, screen.bounds());
     return flicker;
+}
+
+double LanternGlow::advance(double t, const GallopPlate& plate) {
+    at_ = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
+    halo_alpha_ = static_cast<std::uint8_t>(halo_alpha(t));
+    core_alpha_ = static_cast<std::uint8_t>(core_alpha(t));
+    return lantern_flicker(t);
+}
+
+void LanternGlow::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    gfx::blit_centred(halo_.view().with_alpha(halo_alpha_), screen, at_.x, at_.y, band);
+    gfx::blit_centred(core_.view().with_alpha(core_alpha_), screen, at_.x, at_.y, band);
 }
 
 }  // namespace ravelmoor

@@ -30,9 +30,17 @@ int MoonShimmer::breath_alpha(double t) {
 }
 
 void MoonShimmer::step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate) {
-    const ScreenPoint moon = plate.moon_screen();
-    const auto alpha = static_cast<std::uint8_t>(breath_alpha(t));
-    gfx::blit_centred(sprite_.view().with_alpha(alpha), screen, moon.x, moon.y);
+    advance(t, plate);
+    draw(screen, screen.bounds());
+}
+
+void MoonShimmer::advance(double t, const GallopPlate& plate) {
+    at_ = plate.moon_screen();
+    alpha_ = static_cast<std::uint8_t>(breath_alpha(t));
+}
+
+void MoonShimmer::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    gfx::blit_centred(sprite_.view().with_alpha(alpha_), screen, at_.x, at_.y, band);
 }
 
 }  // namespace ravelmoor
