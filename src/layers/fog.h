@@ -7,8 +7,10 @@
 // side by side. The fog lives in screen space and ignores the camera.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "gfx/alpha_mask.h"
 #include "gfx/color.h"
 #include "gfx/surface.h"
 
@@ -45,6 +47,10 @@ class FogBank {
 
   private:
     gfx::Surface layer_;
+    // The band as alpha alone: every blob has the one tint, so this draws
+    // the same pixels from a quarter of the memory. None if the layer has
+    // more than one colour.
+    std::optional<gfx::AlphaMask> mask_;
     int w_;
     int top_;
     double speed_;
