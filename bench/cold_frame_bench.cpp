@@ -56,6 +56,39 @@ void BM_SceneStepColdCache(benchmark::State& state) {
     state.SetLabel(veiled ? "veil up" : "calm");
 }
 
+// The calm frame at 1920 × 1080 from a cold cache, composed in bands of a
+// given height, the last being one band for the whole screen: how the band
+// height was chosen.
+void BM_SceneBandsColdCache(benchmark::State& state) {
+    const int band_rows = static_cast<int>(state.range(0));
+    constexpr int W = 1920;
+    constexpr int H = 1080;
+    const auto scene = std::make_unique<Scene>(W, H, bench_support::bench_plate_path());
+    gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
+    std::vector<std::uint8_t> other(OTHER_BYTES, 1);
+    DT = FRAME_DT;
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        evict(other);
+        state.ResumeTiming();
+        scene->step(screen, CALM_START + (frame % static_cast<int>(SPAN / FRAME_DT)) * FRAME_DT,
+                    band_rows);
+        ++frame;
+    }
+}
+
+BENCHMARK(BM_SceneBandsColdCache)
+    ->ArgName("rows")
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(1080)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_SceneStepColdCache)
     ->Args({1280, 720, static_cast<std::int64_t>(Veil::Calm)})
     ->Args({1920, 1080, static_cast<std::int64_t>(Veil::Calm)})

@@ -63,33 +63,7 @@ void scene_sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-// The frame at 1920 × 1080 composed in bands of a given height, the last
-// being one band for the whole screen: how the band height was chosen.
-void BM_SceneBands(benchmark::State& state) {
-    const int band_rows = static_cast<int>(state.range(0));
-    constexpr int W = 1920;
-    constexpr int H = 1080;
-    Scene& scene = scene_for(W, H);
-    gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
-    DT = FRAME_DT;
-    int frame = 0;
-    for (auto _ : state) {
-        scene.step(screen, CALM_START + std::fmod(frame * FRAME_DT, CALM_SPAN), band_rows);
-        ++frame;
-    }
-}
-
 BENCHMARK(BM_SceneStep)->Apply(scene_sizes);
-BENCHMARK(BM_SceneBands)
-    ->ArgName("rows")
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Arg(1080)
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ravelmoor

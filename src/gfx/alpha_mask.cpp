@@ -16,13 +16,12 @@ constexpr int CHUNK_PIXELS = 256;
 
 }  // namespace
 
-AlphaMask::AlphaMask(int width, int height, Rgb color, std::uint8_t alpha)
+AlphaMask::AlphaMask(int width, int height, Rgb color)
     : bytes_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) *
                                               static_cast<std::size_t>(height))),
       width_(width),
       height_(height),
-      color_(color),
-      alpha_(alpha) {}
+      color_(color) {}
 
 std::optional<AlphaMask> AlphaMask::of_single_color(const SurfaceView& source) {
     if (!source.has_alpha()) return std::nullopt;
@@ -37,7 +36,7 @@ std::optional<AlphaMask> AlphaMask::of_single_color(const SurfaceView& source) {
             if (*color != rgb) return std::nullopt;
         }
     }
-    AlphaMask mask(source.width(), source.height(), color.value_or(Rgb{}), source.alpha());
+    AlphaMask mask(source.width(), source.height(), color.value_or(Rgb{}));
     for (int y = 0; y < source.height(); ++y) {
         const std::uint32_t* pixels = source.row(y);
         std::uint8_t* bytes = mask.bytes_.get() + std::ptrdiff_t{y} * mask.width_;
@@ -46,9 +45,10 @@ std::optional<AlphaMask> AlphaMask::of_single_color(const SurfaceView& source) {
     return mask;
 }
 
-void blit(const AlphaMask& mask, const SurfaceView& destination, int x, int y, const Rect& clip) {
+void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination, int x,
+          int y, const Rect& clip) {
     assert(!destination.has_alpha());
-    if (mask.alpha() == 0) return;
+    if (surface_alpha == 0) return;
     const Rect visible =
         intersect(intersect({x, y, mask.width(), mask.height()}, destination.bounds()), clip);
     if (visible.empty()) return;
@@ -68,9 +68,15 @@ void blit(const AlphaMask& mask, const SurfaceView& destination, int x, int y, c
                 pixels[i] = color | std::uint32_t{alphas[done + i]} << 24;
             }
             // A transparent chunk leaves the destination as it is.
-            if (any != 0) blend_row(pixels, to + done, count, mask.alpha());
+            if (any != 0) blend_row(pixels, to + done, count, surface_alpha);
         }
     }
+}
+
+void blit_centred(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination,
+                  double x, double y, const Rect& clip) {
+    blit(mask, surface_alpha, destination, to_pixel(x) - floor_div(mask.width(), 2),
+         to_pixel(y) - floor_div(mask.height(), 2), clip);
 }
 
 }  // namespace gfx

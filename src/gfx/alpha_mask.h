@@ -7,7 +7,7 @@
 // its colour, so only the pixels with some alpha need to share the colour.
 //
 //   if (auto mask = gfx::AlphaMask::of_single_color(band.view())) {
-//       gfx::blit(*mask, screen, x, y, clip);
+//       gfx::blit(*mask, 255, screen, x, y, clip);
 //   }
 
 #include <cstdint>
@@ -22,28 +22,31 @@ namespace gfx {
 class AlphaMask {
   public:
     // The mask of an alpha `source` whose pixels with non-zero alpha all have
-    // one colour; nothing for any other source. It keeps the source's
-    // surface-wide alpha.
+    // one colour; nothing for any other source. The surface-wide alpha is
+    // given when the mask is blitted.
     static std::optional<AlphaMask> of_single_color(const SurfaceView& source);
 
     int width() const { return width_; }
     int height() const { return height_; }
     Rgb color() const { return color_; }
-    std::uint8_t alpha() const { return alpha_; }
     const std::uint8_t* row(int y) const { return bytes_.get() + std::ptrdiff_t{y} * width_; }
 
   private:
-    AlphaMask(int width, int height, Rgb color, std::uint8_t alpha);
+    AlphaMask(int width, int height, Rgb color);
 
     std::unique_ptr<std::uint8_t[]> bytes_;
     int width_ = 0;
     int height_ = 0;
     Rgb color_{};
-    std::uint8_t alpha_ = 255;
 };
 
-// The mask at (x, y) over an opaque destination, drawn only where it meets
-// `clip`: the pixels blit() gives for the surface the mask was made from.
-void blit(const AlphaMask& mask, const SurfaceView& destination, int x, int y, const Rect& clip);
+// The mask at (x, y) with surface-wide alpha `surface_alpha` over an opaque
+// destination, drawn only where it meets `clip`: the pixels blit() gives for
+// the surface the mask was made from, at that surface-wide alpha.
+void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination, int x,
+          int y, const Rect& clip);
+// The same centred at (x, y), as blit_centred() places a sprite.
+void blit_centred(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination,
+                  double x, double y, const Rect& clip);
 
 }  // namespace gfx

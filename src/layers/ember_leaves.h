@@ -48,7 +48,7 @@ class EmberLeaves {
     // Moves every leaf and writes this frame's leaves into the overlay.
     void advance(double t, double dt);
     // Blends the overlay's part inside `band` onto the screen. A frame's
-    // bands may come in any order, each once.
+    // bands may come in any order; a band drawn twice adds nothing more.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
     const std::vector<Leaf>& leaves() const { return leaves_; }

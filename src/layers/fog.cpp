@@ -108,8 +108,8 @@ void FogBank::draw(const gfx::SurfaceView& screen, const gfx::Rect& band_rows) c
     if (w_ <= 0) return;
     const int o = static_cast<int>(off_);
     if (mask_ && !screen.has_alpha()) {
-        gfx::blit(*mask_, screen, -o, top_, band_rows);
-        gfx::blit(*mask_, screen, -o + w_, top_, band_rows);
+        gfx::blit(*mask_, layer_.alpha(), screen, -o, top_, band_rows);
+        gfx::blit(*mask_, layer_.alpha(), screen, -o + w_, top_, band_rows);
     } else {
         gfx::blit(layer_.view(), screen, -o, top_, band_rows);
         gfx::blit(layer_.view(), screen, -o + w_, top_, band_rows);

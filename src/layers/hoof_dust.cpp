@@ -101,8 +101,9 @@ void HoofDust::advance(double dt, const GallopPlate& plate, double surge) {
 }
 
 void HoofDust::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
-    for (const Stamp& stamp : stamps_)
+    for (const Stamp& stamp : stamps_) {
         gfx::blit_centred(stamp.sprite, screen, stamp.x, stamp.y, band);
+    }
 }
 
 }  // namespace ravelmoor

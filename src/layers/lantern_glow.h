@@ -5,7 +5,10 @@
 // the lantern's screen position each frame (they ride the camera, at a fixed
 // size). `step` returns the flicker, which drives the sparks' emission.
 
+#include <optional>
+
 #include "camera/gallop_plate.h"
+#include "gfx/alpha_mask.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -38,6 +41,10 @@ class LanternGlow {
   private:
     gfx::Surface halo_;
     gfx::Surface core_;
+    // Each sprite is one colour: drawn from its alpha alone, the same pixels
+    // from a quarter of the memory.
+    std::optional<gfx::AlphaMask> halo_mask_;
+    std::optional<gfx::AlphaMask> core_mask_;
     ScreenPoint at_{};  // this frame's lantern on screen
     std::uint8_t halo_alpha_ = 0;
     std::uint8_t core_alpha_ = 0;

@@ -4,7 +4,10 @@
 // a 24-second breath. Anchored to the painting: it follows the camera's
 // mapping of the moon, at a fixed size on screen.
 
+#include <optional>
+
 #include "camera/gallop_plate.h"
+#include "gfx/alpha_mask.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -27,6 +30,9 @@ class MoonShimmer {
 
   private:
     gfx::Surface sprite_;
+    // The halo is one colour: drawn from its alpha alone, the same pixels
+    // from a quarter of the memory.
+    std::optional<gfx::AlphaMask> mask_;
     ScreenPoint at_{};  // this frame's centre on screen
     std::uint8_t alpha_ = 0;
 };

@@ -51,7 +51,7 @@ class Sparks {
     // Births, ageing and moving for one frame; writes the sparks into the overlay.
     void advance(double dt, double t, const GallopPlate& plate, double flick);
     // Blends the overlay's part inside `band` onto the screen. A frame's
-    // bands may come in any order, each once.
+    // bands may come in any order; a band drawn twice adds nothing more.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
     const std::vector<Spark>& parts() const { return parts_; }

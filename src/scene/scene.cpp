@@ -1,7 +1,6 @@
 #include "scene/scene.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "camera/frame_interval.h"
 
@@ -13,9 +12,11 @@ namespace {
 constexpr double VEIL_FOG_BOOST = 0.8;
 
 // The screen's share of a band, in bytes. A band's pixels stay in the L2
-// cache (1 MB or more on the machines we measured) beside what its layers
-// read: the painting's rows behind it, the fog bands' rows and the sprites.
-// Measured at 1920 pixels wide (bench/, BM_SceneBands), 32 rows were fastest.
+// cache beside what its layers read: the painting's rows behind it, the fog
+// bands' rows and the sprites. At 1920 pixels wide from a cold cache
+// (BM_SceneBandsColdCache) bands of 16 to 256 rows all ran about 10 % faster
+// than one band for the whole screen, with no clear winner among them; 32
+// rows (240 KB) sits well inside the smaller L2 caches of other machines.
 constexpr int BAND_BYTES = 32 * 1920 * 4;
 
 }  // namespace
@@ -41,11 +42,11 @@ void Scene::step(const gfx::SurfaceView& screen, double t) {
 }
 
 void Scene::step(const gfx::SurfaceView& screen, double t, int band_rows) {
-    assert(band_rows >= 1);
     advance(t);
+    const int rows = std::max(1, band_rows);
     const int h = screen.height();
-    for (int top = 0; top < h; top += std::min(band_rows, h - top)) {
-        draw(screen, {0, top, screen.width(), std::min(band_rows, h - top)});
+    for (int top = 0; top < h; top += std::min(rows, h - top)) {
+        draw(screen, {0, top, screen.width(), std::min(rows, h - top)});
     }
 }
 

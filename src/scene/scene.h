@@ -37,8 +37,8 @@ class Scene {
 
     // Draws one frame for frame time t; the frame interval is read from DT.
     void step(const gfx::SurfaceView& screen, double t);
-    // The same in bands of `band_rows` rows (at least 1; one band when it is
-    // the screen's height or more).
+    // The same in bands of `band_rows` rows: one band when that is the
+    // screen's height or more, bands of one row when it is less than 1.
     void step(const gfx::SurfaceView& screen, double t, int band_rows);
 
     // The rows per band step(screen, t) uses on a screen `w` pixels wide.

@@ -43,10 +43,9 @@ TEST(AlphaMask, OnlyOneColouredAlphaSourcesBecomeMasks) {
     sprite.set_pixel(2, 1, {182, 192, 208, 255});
     // A transparent pixel of another colour draws nothing, so it may differ.
     sprite.set_pixel(1, 0, {9, 9, 9, 0});
-    auto mask = AlphaMask::of_single_color(sprite.view().with_alpha(77));
+    auto mask = AlphaMask::of_single_color(sprite.view());
     ASSERT_TRUE(mask.has_value());
     EXPECT_EQ(mask->color(), TINT);
-    EXPECT_EQ(mask->alpha(), 77);
     EXPECT_EQ(mask->row(0)[0], 40);
     EXPECT_EQ(mask->row(0)[1], 0);
     EXPECT_EQ(mask->row(1)[2], 255);
@@ -80,11 +79,19 @@ TEST(AlphaMask, BlitsExactlyTheSurfaceItWasMadeFrom) {
                 const Surface expected = screen.copy();
                 blit(source, expected, at[0], at[1], clip);
                 const Surface drawn = screen.copy();
-                blit(*mask, drawn, at[0], at[1], clip);
+                blit(*mask, strength, drawn, at[0], at[1], clip);
                 EXPECT_TRUE(same_words(drawn, expected))
                     << "alpha " << int{strength} << " at " << at[0] << "," << at[1] << " clip y "
                     << clip.y;
             }
+        }
+        // Centred at real positions, which truncate toward zero first.
+        for (const double centre : {-2.6, 0.4, 301.7}) {
+            const Surface expected = screen.copy();
+            blit_centred(source, expected, centre, centre / 30, clips[2]);
+            const Surface drawn = screen.copy();
+            blit_centred(*mask, strength, drawn, centre, centre / 30, clips[2]);
+            EXPECT_TRUE(same_words(drawn, expected)) << "centred at " << centre;
         }
     }
 }
