@@ -20,6 +20,10 @@
 # /proc/PID/stat in clock ticks (getconf CLK_TCK); 100 % is one core busy.
 # Peak RSS = VmHWM from /proc/PID/status, read just before the saver is
 # stopped. The X server's own work (receiving the frames) is not counted.
+# A saver held below 30 frames per second (by a slow or busy X server) uses
+# less CPU, so the script also prints its write system calls per second
+# (syscw in /proc/PID/io), which the saver makes about once per presented
+# frame, and the CPU milliseconds per such write: about the cost of a frame.
 set -euo pipefail
 
 seconds=20
@@ -32,7 +36,7 @@ while getopts "s:w:r:z:h" option; do
         w) warmup="$OPTARG" ;;
         r) rounds="$OPTARG" ;;
         z) sizes="$OPTARG" ;;
-        *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+        *) sed -n "2,29p" "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -113,7 +117,10 @@ cpu_ticks() {
 
 now_ns() { date +%s%N; }
 
-# Runs program $1 fullscreen on $display; prints "cpu_percent rss_mb".
+write_calls() { awk '/^syscw:/ {print $2}' "/proc/$1/io"; }
+
+# Runs program $1 fullscreen on $display; prints "cpu_percent rss_mb
+# writes_per_second cpu_ms_per_write".
 measure() {
     local program="$1"
     DISPLAY="$display" "$program" >"$scratch/saver.out" 2>&1 &
@@ -125,20 +132,28 @@ measure() {
         saver_pid=""
         exit 1
     fi
-    local ticks_0 wall_0 ticks_1 wall_1 hwm
+    local ticks_0 wall_0 writes_0 ticks_1 wall_1 writes_1 hwm
     ticks_0="$(cpu_ticks "$saver_pid")"
+    writes_0="$(write_calls "$saver_pid")"
     wall_0="$(now_ns)"
     sleep "$seconds"
     ticks_1="$(cpu_ticks "$saver_pid")"
+    writes_1="$(write_calls "$saver_pid")"
     wall_1="$(now_ns)"
     hwm="$(awk '/^VmHWM:/ {print $2}' "/proc/$saver_pid/status")"
     stop "$saver_pid"
     saver_pid=""
     awk -v t=$((ticks_1 - ticks_0)) -v hz="$ticks_per_second" -v ns=$((wall_1 - wall_0)) \
-        -v kb="$hwm" 'BEGIN { printf "%.1f %.0f\n", 100 * t / hz / (ns / 1e9), kb / 1024 }'
+        -v kb="$hwm" -v writes=$((writes_1 - writes_0)) 'BEGIN {
+            wall = ns / 1e9
+            cpu = t / hz
+            per_write = writes > 0 ? sprintf("%.1f", 1000 * cpu / writes) : "-"
+            printf "%.1f %.0f %.1f %s\n", 100 * cpu / wall, kb / 1024, writes / wall, per_write
+        }'
 }
 
-printf '%-10s %-5s %-8s %-8s %s\n' "size" "round" "cpu_%" "rss_MB" "program"
+printf '%-10s %-5s %-7s %-7s %-9s %-10s %s\n' "size" "round" "cpu_%" "rss_MB" \
+    "writes/s" "ms/write" "program"
 IFS=',' read -r -a size_list <<<"$sizes"
 for size in "${size_list[@]}"; do
     if [[ ! "$size" =~ ^[0-9]+x[0-9]+$ ]]; then
@@ -150,8 +165,9 @@ for size in "${size_list[@]}"; do
         for program in "$@"; do
             # Called in this shell, not a subshell, so the trap knows its pid.
             measure "$program" >"$scratch/result"
-            read -r cpu rss <"$scratch/result"
-            printf '%-10s %-5s %-8s %-8s %s\n' "$size" "$round" "$cpu" "$rss" "$program"
+            read -r cpu rss writes per_write <"$scratch/result"
+            printf '%-10s %-5s %-7s %-7s %-9s %-10s %s\n' "$size" "$round" "$cpu" "$rss" \
+                "$writes" "$per_write" "$program"
         done
     done
     stop "$server_pid"
