@@ -76,10 +76,12 @@ GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
     }
 }
 
-void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) { compose(z, t, out, 0); }
+void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
+    place_crop(z, t);
+    compose(out, out.bounds(), 0);
+}
 
-void GallopPlate::compose(double z, double t, const gfx::SurfaceView& out,
-                          std::uint8_t veil_alpha) {
+void GallopPlate::place_crop(double z, double t) {
     int cw = truncate_to_int(w_ / (s_ * z));
     int ch = truncate_to_int(h_ / (s_ * z));
     cw = std::max(2, std::min(pw_, cw));
@@ -94,40 +96,54 @@ void GallopPlate::compose(double z, double t, const gfx::SurfaceView& out,
     cx = std::max(0, std::min(pw_ - cw, cx));
     cy = std::max(0, std::min(ph_ - ch, cy));
     crop_ = {cx, cy, cw, ch};
+}
 
-    const gfx::SurfaceView cropped = img_.view().sub({cx, cy, cw, ch});
-    if (cw == w_ && ch == h_) {
-        gfx::blit(cropped, out, 0, 0);
-        gfx::blend_color(out, VEIL_COLOR, veil_alpha);
+void GallopPlate::compose(const gfx::SurfaceView& out, const gfx::Rect& band,
+                          std::uint8_t veil_alpha) {
+    const gfx::SurfaceView cropped = img_.view().sub({crop_.cx, crop_.cy, crop_.cw, crop_.ch});
+    if (crop_.cw == out.width() && crop_.ch == out.height()) {
+        gfx::blit(cropped, out, 0, 0, band);
+        gfx::blend_color(out, VEIL_COLOR, veil_alpha, band);
     } else {
         // The veil is a solid colour, so it is laid over each scaled row while
         // that row is still in cache.
-        scaler_.scale(cropped, out, {VEIL_COLOR, veil_alpha});
+        scaler_.scale(cropped, out, {VEIL_COLOR, veil_alpha}, band);
     }
 }
 
-double GallopPlate::step(const gfx::SurfaceView& screen, double t) {
+double GallopPlate::advance(double t) {
     double p = std::fmod(t, CYCLE);
     if (p < 0) p += CYCLE;
     if (p >= CYCLE) p -= CYCLE;  // a tiny negative t rounds up to a whole cycle
     const double pulse = 1 + 0.005 * std::sin(TWO_PI * STRIDE * t - 0.7);
     const double z_deep = (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * (p / CYCLE)) * pulse;
     if (p < CYCLE - FADE) {
-        _view(z_deep, t, screen);
+        place_crop(z_deep, t);
+        veil_alpha_ = 0;
         return 0.0;
     }
     const double f = (p - (CYCLE - FADE)) / FADE;
     const double veil = std::sin(std::numbers::pi * f);
-    const std::uint8_t veil_alpha =
-        veil > VEIL_VISIBLE ? static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil))
-                            : std::uint8_t{0};
+    veil_alpha_ = veil > VEIL_VISIBLE
+                      ? static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil))
+                      : std::uint8_t{0};
     if (f < 0.5) {
-        compose(z_deep, t, screen, veil_alpha);
+        place_crop(z_deep, t);
     } else {
         const double z_fresh =
             (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * ((p - (CYCLE - FADE)) / CYCLE)) * pulse;
-        compose(z_fresh, t, screen, veil_alpha);
+        place_crop(z_fresh, t);
     }
+    return veil;
+}
+
+void GallopPlate::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) {
+    compose(screen, band, veil_alpha_);
+}
+
+double GallopPlate::step(const gfx::SurfaceView& screen, double t) {
+    const double veil = advance(t);
+    draw(screen, screen.bounds());
     return veil;
 }
 

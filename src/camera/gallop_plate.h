@@ -55,8 +55,15 @@ class GallopPlate {
     // be used.
     GallopPlate(int w, int h, const std::filesystem::path& plate_path);
 
-    // Draws this frame's picture over the whole screen; returns the veil strength.
+    // Draws this frame's picture over the whole screen; returns the veil
+    // strength. The same as advance(t), then draw over the whole screen.
     double step(const gfx::SurfaceView& screen, double t);
+    // Fixes this frame's crop and veil for frame time t; returns the veil
+    // strength. Draws nothing.
+    double advance(double t);
+    // Draws the rows of `band` (a full-width rectangle of the screen) of the
+    // picture fixed by the latest advance, with its veil.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
     ScreenPoint to_screen(double nx, double ny) const;
     ScreenPoint moon_screen() const;
 
@@ -68,9 +75,11 @@ class GallopPlate {
     int plate_height() const { return ph_; }
 
   private:
-    // The view at zoom z and time t with the veil at `veil_alpha` (0: none)
-    // laid over it, written into `out`; sets the crop.
-    void compose(double z, double t, const gfx::SurfaceView& out, std::uint8_t veil_alpha);
+    // Sets the crop of the view at zoom z and time t.
+    void place_crop(double z, double t);
+    // The rows of `band` of the crop's view with the veil at `veil_alpha`
+    // (0: none) laid over it, written into `out`.
+    void compose(const gfx::SurfaceView& out, const gfx::Rect& band, std::uint8_t veil_alpha);
 
     gfx::Surface img_;
     int pw_;
@@ -79,6 +88,7 @@ class GallopPlate {
     int h_;
     double s_;
     Crop crop_;
+    std::uint8_t veil_alpha_ = 0;  // this frame's veil; 0 when none is drawn
     // Keeps the scaling tables and scratch row from frame to frame.
     gfx::Scaler scaler_;
 };

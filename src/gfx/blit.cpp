@@ -105,6 +105,27 @@ void blit_centred(const SurfaceView& source, const SurfaceView& destination, dou
          to_pixel(y) - floor_div(source.height(), 2));
 }
 
+void blit(const SurfaceView& source, const SurfaceView& destination, int x, int y,
+          const Rect& clip) {
+    // Every blend is per pixel, so blitting onto the clip's window, with the
+    // position moved by the window's corner, writes the same values there.
+    const Rect area = intersect(clip, destination.bounds());
+    if (area.empty()) return;
+    blit(source, destination.sub(area), x - area.x, y - area.y);
+}
+
+void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y,
+                  const Rect& clip) {
+    blit(source, destination, to_pixel(x) - floor_div(source.width(), 2),
+         to_pixel(y) - floor_div(source.height(), 2), clip);
+}
+
+void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha, const Rect& clip) {
+    const Rect area = intersect(clip, destination.bounds());
+    if (area.empty()) return;
+    blend_color(destination.sub(area), color, alpha);
+}
+
 void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha) {
     assert(!destination.has_alpha());
     if (alpha == 0) return;

@@ -37,4 +37,15 @@ void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha);
 // A sprite centred at (x, y): top-left at (int(x) - width // 2, int(y) - height // 2).
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y);
 
+// The same operations drawn only where they meet `clip`, a rectangle of the
+// destination. Every pixel inside it gets exactly what the unclipped call
+// gives it and every pixel outside is left alone, so a frame composed band by
+// band equals one drawn whole. Positions are made whole pixels before the
+// clip is applied: the clip never moves where a source pixel lands.
+void blit(const SurfaceView& source, const SurfaceView& destination, int x, int y,
+          const Rect& clip);
+void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y,
+                  const Rect& clip);
+void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha, const Rect& clip);
+
 }  // namespace gfx

@@ -285,17 +285,26 @@ void Scaler::plan_columns() {
 }
 
 void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Veil veil) {
+    scale(source, destination, veil, destination.bounds());
+}
+
+void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Veil veil,
+                   const Rect& band) {
     assert(source.format() == destination.format());
     assert(veil.alpha == 0 || !destination.has_alpha());
     const int source_width = source.width();
     const int source_height = source.height();
     const int width = destination.width();
     const int height = destination.height();
+    const Rect rows = intersect(band, destination.bounds());
+    assert(rows.empty() || (rows.x == 0 && rows.width == width));
+    const int first_row = rows.y;
+    const int end_row = rows.y + rows.height;
     const kernels::BlendColorRow blend_veil = kernels::best_blend_color_row();
-    if (width == 0 || height == 0) return;
+    if (width == 0 || height == 0 || rows.empty()) return;
     if (source_width == 0 || source_height == 0) {
         // Nothing to scale, but the veil still lies over what is there.
-        for (int y = 0; y < height && veil.alpha != 0; ++y) {
+        for (int y = first_row; y < end_row && veil.alpha != 0; ++y) {
             blend_veil(destination.row(y), width, veil.color, veil.alpha);
         }
         return;
@@ -314,7 +323,7 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
     const bool rows_copied = source_height == height;
     const bool columns_copied = source_width == width;
     const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);
-    for (int y = 0; y < height; ++y) {
+    for (int y = first_row; y < end_row; ++y) {
         std::uint32_t* out = destination.row(y);
         // With an unchanged width the vertical pass writes the output directly.
         std::uint32_t* filtered = columns_copied ? out : scratch_.data();

@@ -74,6 +74,12 @@ class Scaler {
   public:
     // As scale_into(source, destination, ScaleFilter::Smooth), then the veil.
     void scale(const SurfaceView& source, const SurfaceView& destination, Veil veil = {});
+    // The same, but only the destination rows that `band` spans (the band is
+    // as wide as the destination): each output row depends only on its own
+    // index, so scaling a frame band by band writes the same pixels as
+    // scaling it whole, and the tables carry over from band to band.
+    void scale(const SurfaceView& source, const SurfaceView& destination, Veil veil,
+               const Rect& band);
 
   private:
     void plan(int source_width, int source_height, int width, int height);

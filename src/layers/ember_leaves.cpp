@@ -73,6 +73,12 @@ EmberLeaves::EmberLeaves(int w, int h) : w_(w), h_(h), overlay_(w, h) {
 }
 
 void EmberLeaves::step(const gfx::SurfaceView& screen, double t, double dt) {
+    advance(t, dt);
+    draw(screen, screen.bounds());
+}
+
+void EmberLeaves::advance(double t, double dt) {
+    overlay_.begin_frame();
     for (Leaf& leaf : leaves_) {
         leaf.y += leaf.fall * dt;
         leaf.bx += leaf.wind * dt;
@@ -90,7 +96,10 @@ void EmberLeaves::step(const gfx::SurfaceView& screen, double t, double dt) {
             gfx::write_polygon(overlay_.target(), outline,
                                gfx::with_alpha(leaf.c, static_cast<std::uint8_t>(leaf.a))));
     }
-    overlay_.composite_onto(screen);
+}
+
+void EmberLeaves::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) {
+    overlay_.composite_onto(screen, band);
 }
 
 }  // namespace ravelmoor

@@ -43,7 +43,13 @@ class EmberLeaves {
   public:
     EmberLeaves(int w, int h);
 
+    // advance, then draw over the whole screen.
     void step(const gfx::SurfaceView& screen, double t, double dt);
+    // Moves every leaf and writes this frame's leaves into the overlay.
+    void advance(double t, double dt);
+    // Blends the overlay's part inside `band` onto the screen. A frame's
+    // bands may come in any order; a band drawn twice adds nothing more.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
     const std::vector<Leaf>& leaves() const { return leaves_; }
 

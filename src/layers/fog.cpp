@@ -83,9 +83,18 @@ void feather_top_edge(const gfx::SurfaceView& band) {
 }
 
 FogBank::FogBank(gfx::Surface layer, int w, int top, double speed)
-    : layer_(std::move(layer)), w_(w), top_(top), speed_(speed) {}
+    : layer_(std::move(layer)),
+      mask_(gfx::AlphaMask::of_single_color(layer_.view())),
+      w_(w),
+      top_(top),
+      speed_(speed) {}
 
 void FogBank::step(const gfx::SurfaceView& screen, double dt, double mult) {
+    advance(dt, mult);
+    draw(screen, screen.bounds());
+}
+
+void FogBank::advance(double dt, double mult) {
     // A band of no width has no wrap period and nothing to draw.
     if (w_ <= 0) return;
     const double period = w_;
@@ -93,9 +102,18 @@ void FogBank::step(const gfx::SurfaceView& screen, double dt, double mult) {
     if (off_ < 0) off_ += period;
     // A remainder a hair below 0 rounds to exactly w when w is added; that is 0 again.
     if (off_ >= period) off_ = 0.0;
+}
+
+void FogBank::draw(const gfx::SurfaceView& screen, const gfx::Rect& band_rows) const {
+    if (w_ <= 0) return;
     const int o = static_cast<int>(off_);
-    gfx::blit(layer_.view(), screen, -o, top_);
-    gfx::blit(layer_.view(), screen, -o + w_, top_);
+    if (mask_ && !screen.has_alpha()) {
+        gfx::blit(*mask_, layer_.alpha(), screen, -o, top_, band_rows);
+        gfx::blit(*mask_, layer_.alpha(), screen, -o + w_, top_, band_rows);
+    } else {
+        gfx::blit(layer_.view(), screen, -o, top_, band_rows);
+        gfx::blit(layer_.view(), screen, -o + w_, top_, band_rows);
+    }
 }
 
 Fog::Fog(int w, int h) {
@@ -107,11 +125,29 @@ Fog::Fog(int w, int h) {
 }
 
 void Fog::step_back(const gfx::SurfaceView& screen, double dt, double mult) {
-    for (FogBank& bank : back_) bank.step(screen, dt, mult);
+    advance_back(dt, mult);
+    draw_back(screen, screen.bounds());
 }
 
 void Fog::step_front(const gfx::SurfaceView& screen, double dt, double mult) {
-    for (FogBank& bank : front_) bank.step(screen, dt, mult);
+    advance_front(dt, mult);
+    draw_front(screen, screen.bounds());
+}
+
+void Fog::advance_back(double dt, double mult) {
+    for (FogBank& bank : back_) bank.advance(dt, mult);
+}
+
+void Fog::advance_front(double dt, double mult) {
+    for (FogBank& bank : front_) bank.advance(dt, mult);
+}
+
+void Fog::draw_back(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    for (const FogBank& bank : back_) bank.draw(screen, band);
+}
+
+void Fog::draw_front(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    for (const FogBank& bank : front_) bank.draw(screen, band);
 }
 
 }  // namespace ravelmoor

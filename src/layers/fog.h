@@ -7,8 +7,10 @@
 // side by side. The fog lives in screen space and ignores the camera.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "gfx/alpha_mask.h"
 #include "gfx/color.h"
 #include "gfx/surface.h"
 
@@ -33,6 +35,9 @@ class FogBank {
 
     // Advances the scroll offset by dt·speed·mult and draws the band.
     void step(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
+    void advance(double dt, double mult = 1.0);
+    // Draws the band at its offset where it meets `band_rows`, a rectangle of the screen.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band_rows) const;
 
     const gfx::Surface& layer() const { return layer_; }
     int top() const { return top_; }
@@ -42,6 +47,10 @@ class FogBank {
 
   private:
     gfx::Surface layer_;
+    // The band as alpha alone: every blob has the one tint, so this draws
+    // the same pixels from a quarter of the memory. None if the layer has
+    // more than one colour.
+    std::optional<gfx::AlphaMask> mask_;
     int w_;
     int top_;
     double speed_;
@@ -54,8 +63,14 @@ class Fog {
   public:
     Fog(int w, int h);
 
+    // Each group: advance, then draw over the whole screen.
     void step_back(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
     void step_front(const gfx::SurfaceView& screen, double dt, double mult = 1.0);
+    void advance_back(double dt, double mult = 1.0);
+    void advance_front(double dt, double mult = 1.0);
+    // Draws the group's bands, in list order, where they meet `band`.
+    void draw_back(const gfx::SurfaceView& screen, const gfx::Rect& band) const;
+    void draw_front(const gfx::SurfaceView& screen, const gfx::Rect& band) const;
 
     const std::vector<FogBank>& back() const { return back_; }
     const std::vector<FogBank>& front() const { return front_; }

@@ -71,6 +71,12 @@ const gfx::Surface& HoofDust::_scaled(int si, int side) {
 
 void HoofDust::step(const gfx::SurfaceView& screen, double dt, const GallopPlate& plate,
                     double surge) {
+    advance(dt, plate, surge);
+    draw(screen, screen.bounds());
+}
+
+void HoofDust::advance(double dt, const GallopPlate& plate, double surge) {
+    stamps_.clear();
     acc_.emit(dt * BASE_RATE * (1 + SURGE_BOOST * surge), parts_, MAX_MOTES,
               [&] { return _born(plate); });
 
@@ -85,12 +91,19 @@ void HoofDust::step(const gfx::SurfaceView& screen, double dt, const GallopPlate
         const gfx::Surface& sprite = sprites_[mote.si];
         const int side = grown_side(sprite.width(), k);
         // The scale of a sprite to a side is the same every time, and the
-        // frame's alpha rides on the view: no per-mote copy is needed.
+        // frame's alpha rides on the view: no per-mote copy is needed. A view
+        // shares the pixels, which stay put when the cache of copies grows.
         const gfx::Surface& drawn = side == sprite.width() ? sprite : _scaled(mote.si, side);
-        gfx::blit_centred(drawn.view().with_alpha(alpha), screen, mote.x, mote.y);
+        stamps_.push_back({drawn.view().with_alpha(alpha), mote.x, mote.y});
         parts_[kept++] = mote;
     }
     parts_.resize(kept);
+}
+
+void HoofDust::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    for (const Stamp& stamp : stamps_) {
+        gfx::blit_centred(stamp.sprite, screen, stamp.x, stamp.y, band);
+    }
 }
 
 }  // namespace ravelmoor

@@ -32,8 +32,14 @@ class HoofDust {
   public:
     HoofDust(int w, int h);
 
-    // surge: this frame's veil strength, 0 to 1.
+    // surge: this frame's veil strength, 0 to 1. advance, then draw over the
+    // whole screen.
     void step(const gfx::SurfaceView& screen, double dt, const GallopPlate& plate, double surge);
+    // Births, ageing and moving for one frame; the motes to draw are kept
+    // until the next advance.
+    void advance(double dt, const GallopPlate& plate, double surge);
+    // Draws this frame's motes, in birth order, where they meet `band`.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const;
 
     // The surface alpha of a mote at life fraction k: 0 at birth, 36 at mid-life.
     static int mote_alpha(double k);
@@ -45,6 +51,13 @@ class HoofDust {
     const std::array<gfx::Surface, 5>& sprites() const { return sprites_; }
 
   private:
+    // One mote as this frame draws it: its sprite at its size and alpha.
+    struct Stamp {
+        gfx::SurfaceView sprite;
+        double x;  // centre on screen
+        double y;
+    };
+
     DustMote _born(const GallopPlate& plate);
     // The sprite at index si, smooth-scaled to side × side, made on first use.
     const gfx::Surface& _scaled(int si, int side);
@@ -58,6 +71,7 @@ class HoofDust {
     std::array<gfx::Surface, 5> sprites_;
     // Per sprite, its smooth-scaled copies indexed by side − the sprite's side.
     std::array<std::vector<gfx::Surface>, 5> scaled_;
+    std::vector<Stamp> stamps_;
 };
 
 }  // namespace ravelmoor

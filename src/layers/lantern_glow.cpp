@@ -40,16 +40,34 @@ int LanternGlow::core_alpha(double t) { return static_cast<int>(CORE_ALPHA * lan
 
 LanternGlow::LanternGlow(int w, [[maybe_unused]] int h)
     : halo_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)),
-      core_(soft_disc(static_cast<int>(w * CORE_RADIUS), CORE_COLOR, CORE_PEAK_ALPHA)) {}
+      core_(soft_disc(static_cast<int>(w * CORE_RADIUS), CORE_COLOR, CORE_PEAK_ALPHA)),
+      halo_mask_(gfx::AlphaMask::of_single_color(halo_.view())),
+      core_mask_(gfx::AlphaMask::of_single_color(core_.view())) {}
 
 double LanternGlow::step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate) {
-    const double flicker = lantern_flicker(t);
-    const ScreenPoint lantern = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
-    const auto halo_a = static_cast<std::uint8_t>(halo_alpha(t));
-    const auto core_a = static_cast<std::uint8_t>(core_alpha(t));
-    gfx::blit_centred(halo_.view().with_alpha(halo_a), screen, lantern.x, lantern.y);
-    gfx::blit_centred(core_.view().with_alpha(core_a), screen, lantern.x, lantern.y);
+    const double flicker = advance(t, plate);
+    draw(screen, screen.bounds());
     return flicker;
+}
+
+double LanternGlow::advance(double t, const GallopPlate& plate) {
+    at_ = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
+    halo_alpha_ = static_cast<std::uint8_t>(halo_alpha(t));
+    core_alpha_ = static_cast<std::uint8_t>(core_alpha(t));
+    return lantern_flicker(t);
+}
+
+void LanternGlow::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    const auto draw_one = [&](const gfx::Surface& sprite, const std::optional<gfx::AlphaMask>& mask,
+                              std::uint8_t alpha) {
+        if (mask && !screen.has_alpha()) {
+            gfx::blit_centred(*mask, alpha, screen, at_.x, at_.y, band);
+        } else {
+            gfx::blit_centred(sprite.view().with_alpha(alpha), screen, at_.x, at_.y, band);
+        }
+    };
+    draw_one(halo_, halo_mask_, halo_alpha_);
+    draw_one(core_, core_mask_, core_alpha_);
 }
 
 }  // namespace ravelmoor

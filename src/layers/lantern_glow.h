@@ -5,7 +5,10 @@
 // the lantern's screen position each frame (they ride the camera, at a fixed
 // size). `step` returns the flicker, which drives the sparks' emission.
 
+#include <optional>
+
 #include "camera/gallop_plate.h"
+#include "gfx/alpha_mask.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -19,8 +22,14 @@ class LanternGlow {
   public:
     LanternGlow(int w, int h);
 
-    // Draws the glow and returns this frame's flicker, unclamped.
+    // Draws the glow and returns this frame's flicker, unclamped: advance,
+    // then draw over the whole screen.
     double step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate);
+    // Places this frame's glow on the lantern of the camera's latest crop;
+    // returns the flicker.
+    double advance(double t, const GallopPlate& plate);
+    // Draws the halo, then the core, where they meet `band`.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const;
 
     // Surface alphas of the two sprites at frame time t.
     static int halo_alpha(double t);
@@ -32,6 +41,13 @@ class LanternGlow {
   private:
     gfx::Surface halo_;
     gfx::Surface core_;
+    // Each sprite is one colour: drawn from its alpha alone, the same pixels
+    // from a quarter of the memory.
+    std::optional<gfx::AlphaMask> halo_mask_;
+    std::optional<gfx::AlphaMask> core_mask_;
+    ScreenPoint at_{};  // this frame's lantern on screen
+    std::uint8_t halo_alpha_ = 0;
+    std::uint8_t core_alpha_ = 0;
 };
 
 }  // namespace ravelmoor

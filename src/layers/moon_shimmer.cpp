@@ -20,7 +20,8 @@ constexpr double ALPHA_SWING = 12.0;    // added at the top of the breath
 }  // namespace
 
 MoonShimmer::MoonShimmer(int w, [[maybe_unused]] int h)
-    : sprite_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)) {}
+    : sprite_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)),
+      mask_(gfx::AlphaMask::of_single_color(sprite_.view())) {}
 
 int MoonShimmer::breath_alpha(double t) {
     // Starts the breath at its faintest: 0.5 − 0.5·cos(2πt/24).
@@ -30,9 +31,21 @@ int MoonShimmer::breath_alpha(double t) {
 }
 
 void MoonShimmer::step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate) {
-    const ScreenPoint moon = plate.moon_screen();
-    const auto alpha = static_cast<std::uint8_t>(breath_alpha(t));
-    gfx::blit_centred(sprite_.view().with_alpha(alpha), screen, moon.x, moon.y);
+    advance(t, plate);
+    draw(screen, screen.bounds());
+}
+
+void MoonShimmer::advance(double t, const GallopPlate& plate) {
+    at_ = plate.moon_screen();
+    alpha_ = static_cast<std::uint8_t>(breath_alpha(t));
+}
+
+void MoonShimmer::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
+    if (mask_ && !screen.has_alpha()) {
+        gfx::blit_centred(*mask_, alpha_, screen, at_.x, at_.y, band);
+    } else {
+        gfx::blit_centred(sprite_.view().with_alpha(alpha_), screen, at_.x, at_.y, band);
+    }
 }
 
 }  // namespace ravelmoor

@@ -61,6 +61,12 @@ Spark Sparks::_born(ScreenPoint origin) {
 
 void Sparks::step(const gfx::SurfaceView& screen, double dt, double t, const GallopPlate& plate,
                   double flick) {
+    advance(dt, t, plate, flick);
+    draw(screen, screen.bounds());
+}
+
+void Sparks::advance(double dt, double t, const GallopPlate& plate, double flick) {
+    overlay_.begin_frame();
     const ScreenPoint origin = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
     acc_.emit(dt * BASE_RATE * (0.65 + 0.7 * flick), parts_, MAX_SPARKS,
               [&] { return _born(origin); });
@@ -85,7 +91,10 @@ void Sparks::step(const gfx::SurfaceView& screen, double dt, double t, const Gal
         parts_[kept++] = spark;
     }
     parts_.resize(kept);
-    overlay_.composite_onto(screen);
+}
+
+void Sparks::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) {
+    overlay_.composite_onto(screen, band);
 }
 
 }  // namespace ravelmoor

@@ -44,9 +44,15 @@ class Sparks {
   public:
     Sparks(int w, int h);
 
-    // flick: the flicker the lantern glow returned this frame.
+    // flick: the flicker the lantern glow returned this frame. advance, then
+    // draw over the whole screen.
     void step(const gfx::SurfaceView& screen, double dt, double t, const GallopPlate& plate,
               double flick);
+    // Births, ageing and moving for one frame; writes the sparks into the overlay.
+    void advance(double dt, double t, const GallopPlate& plate, double flick);
+    // Blends the overlay's part inside `band` onto the screen. A frame's
+    // bands may come in any order; a band drawn twice adds nothing more.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
     const std::vector<Spark>& parts() const { return parts_; }
     double acc() const { return acc_.acc(); }

@@ -4,6 +4,15 @@
 // screen size and drawn in a fixed order each frame. The draw order lives
 // here and nowhere else; the layers know nothing of one another, and the
 // scene hands each the signals it needs (veil strength, flicker, the camera).
+//
+// A frame is composed in two steps. First every component advances once, in
+// the draw order: its state, its random draws, its births and whatever it
+// writes into its own overlays and sprites. Then the screen is drawn in
+// horizontal bands of rows, top to bottom, each small enough to stay in the
+// L2 cache: within a band the camera's view and then every layer, in order.
+// A screen pixel thus goes to memory and back about once per frame instead of
+// once per layer, and since every blit clipped to a band writes exactly what
+// it writes there unclipped, the pixels are those of drawing the frame whole.
 
 #include <filesystem>
 
@@ -28,11 +37,21 @@ class Scene {
 
     // Draws one frame for frame time t; the frame interval is read from DT.
     void step(const gfx::SurfaceView& screen, double t);
+    // The same in bands of `band_rows` rows: one band when that is the
+    // screen's height or more, bands of one row when it is less than 1.
+    void step(const gfx::SurfaceView& screen, double t, int band_rows);
+
+    // The rows per band step(screen, t) uses on a screen `w` pixels wide.
+    static int band_rows(int w);
 
     const GallopPlate& plate() const { return plate_; }
 
   private:
     Scene(int w, int h, GallopPlate plate);
+
+    void advance(double t);
+    // Draws every component's part of `band`, a full-width rectangle of rows.
+    void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
     // Members are built in declaration order: the camera first, so a missing
     // painting stops the program before any sprite or band is rendered.

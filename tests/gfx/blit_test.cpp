@@ -245,6 +245,70 @@ TEST(Blit, WholeRowsMatchThePerPixelFormulaAtEveryWidth) {
     }
 }
 
+TEST(Blit, ClippedToAnyRectangleWritesExactlyTheUnclippedPixelsThere) {
+    // Random sources and screens; positions off every edge, including
+    // negative real ones that truncate toward zero (so a clip must not be
+    // applied to the real position); clips of one row, the bands of a frame,
+    // one larger than the screen and one off it.
+    std::mt19937 engine(33);
+    auto random_surface = [&](int width, int height, PixelFormat format) {
+        Surface surface = Surface::create(width, height, format);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                surface.set_pixel(x, y, unpack(static_cast<std::uint32_t>(engine())));
+        }
+        return surface;
+    };
+    constexpr int W = 23;
+    constexpr int H = 17;
+    const Surface screen = random_surface(W, H, PixelFormat::Opaque);
+    const Surface sprite = random_surface(9, 6, PixelFormat::Alpha);
+    const Surface solid = random_surface(9, 6, PixelFormat::Opaque);
+    const Rect clips[] = {{0, 0, W, 1}, {0, 5, W, 4}, {0, 14, W, 8}, {-3, -2, W + 9, H + 9},
+                          {4, 3, 7, 5}, {0, H, W, 3}, {0, 0, W, H}};
+    const double positions[][2] = {{3.7, 2.9}, {-2.6, -1.5}, {-0.4, 12.2}, {19.9, -5.8}, {0, 0}};
+    enum class Op { Blit, Centred, Color };
+    for (const Op op : {Op::Blit, Op::Centred, Op::Color}) {
+        for (const SurfaceView& source : {sprite.view(), sprite.view().with_alpha(77),
+                                          solid.view().with_alpha(140), solid.view()}) {
+            for (const auto& position : positions) {
+                const auto draw = [&](const SurfaceView& onto, const Rect* clip) {
+                    const double x = position[0];
+                    const double y = position[1];
+                    if (op == Op::Blit) {
+                        clip ? blit(source, onto, to_pixel(x), to_pixel(y), *clip)
+                             : blit(source, onto, x, y);
+                    } else if (op == Op::Centred) {
+                        clip ? blit_centred(source, onto, x, y, *clip)
+                             : blit_centred(source, onto, x, y);
+                    } else {
+                        clip ? blend_color(onto, {198, 208, 222}, source.alpha(), *clip)
+                             : blend_color(onto, {198, 208, 222}, source.alpha());
+                    }
+                };
+                const Surface whole = screen.copy();
+                draw(whole, nullptr);
+                for (const Rect& clip : clips) {
+                    const Surface clipped = screen.copy();
+                    draw(clipped, &clip);
+                    const Rect inside = intersect(clip, clipped.view().bounds());
+                    for (int y = 0; y < H; ++y) {
+                        for (int x = 0; x < W; ++x) {
+                            const bool in = x >= inside.x && x < inside.x + inside.width &&
+                                            y >= inside.y && y < inside.y + inside.height;
+                            ASSERT_EQ(clipped.pixel(x, y),
+                                      in ? whole.pixel(x, y) : screen.pixel(x, y))
+                                << "op " << static_cast<int>(op) << " at (" << position[0] << ", "
+                                << position[1] << "), clip " << clip.x << "," << clip.y << " "
+                                << clip.width << "x" << clip.height << ", pixel " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(BlitMultiply, MultipliesEveryChannelIncludingAlpha) {
     const Surface source = filled(1, 1, PixelFormat::Alpha, {255, 128, 0, 51});
     const Surface band = filled(1, 1, PixelFormat::Alpha, {200, 200, 200, 200});

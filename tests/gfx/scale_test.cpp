@@ -273,5 +273,40 @@ TEST(Scaler, VeilMatchesBlittingASolidSurfaceAfterwards) {
     }
 }
 
+TEST(Scaler, BandByBandMatchesTheWholeScale) {
+    std::mt19937 engine(11);
+    const Surface painting = random_surface(engine, 70, 45, PixelFormat::Opaque);
+    // Output sizes that shrink, grow and copy along each axis; bands of one
+    // row, of an odd height that leaves a short last band, and taller than
+    // the output. One scaler serves every band and every size, so tables
+    // carried between bands and between sizes are checked too.
+    const std::pair<int, int> sizes[] = {{53, 31}, {70, 45}, {97, 64}, {70, 19}, {29, 45}};
+    Scaler banded;
+    for (const std::uint8_t alpha : std::vector<std::uint8_t>{0, 84}) {
+        for (const auto& [width, height] : sizes) {
+            const Surface whole = Surface::create(width, height, PixelFormat::Opaque);
+            Scaler scaler;
+            scaler.scale(painting, whole, {Rgb{198, 208, 222}, alpha});
+            for (const int rows : {1, 7, 16, height + 5}) {
+                Surface in_bands = Surface::create(width, height, PixelFormat::Opaque);
+                // Rows outside a band must stay as they were.
+                in_bands.fill(Rgba{1, 2, 3, 255});
+                for (int top = 0; top < height; top += rows) {
+                    banded.scale(painting, in_bands, {Rgb{198, 208, 222}, alpha},
+                                 {0, top, width, rows});
+                    for (int y = top + rows; y < height; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            ASSERT_EQ(in_bands.pixel(x, y), (Rgba{1, 2, 3, 255}))
+                                << "row " << y << " written by the band at " << top;
+                        }
+                    }
+                }
+                EXPECT_EQ(words(in_bands), words(whole))
+                    << width << "x" << height << " in bands of " << rows << ", veil " << int{alpha};
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gfx

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/blit.h"
 #include "gfx/draw.h"
@@ -69,6 +70,60 @@ TEST(Overlay, DirtyRectanglesGiveThePixelsOfAFullOverlayBlit) {
         ASSERT_TRUE(same_pixels(screen, reference));
     }
     // After compositing the overlay is clear again.
+    const gfx::Surface clear = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
+    EXPECT_TRUE(same_pixels(overlay.target(), clear));
+}
+
+TEST(Overlay, BandsInAnyOrderGiveThePixelsOfTheWholeOverlay) {
+    constexpr int W = 120;
+    constexpr int H = 90;
+    struct Case {
+        const char* name;
+        std::vector<gfx::Rect> bands;  // composited in this order
+    };
+    const Case cases[] = {
+        {"top to bottom in 32 rows", {{0, 0, W, 32}, {0, 32, W, 32}, {0, 64, W, 32}}},
+        {"bottom to top", {{0, 60, W, 30}, {0, 30, W, 30}, {0, 0, W, 30}}},
+        {"a band drawn twice", {{0, 0, W, 50}, {0, 0, W, 50}, {0, 50, W, 40}, {0, 50, W, 40}}},
+        {"one band taller than the screen", {{0, 0, W, H + 40}}},
+        {"rows of one", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<gfx::Rect> bands = c.bands;
+        if (bands.empty()) {
+            for (int y = 0; y < H; ++y) bands.push_back({0, y, W, 1});
+        }
+        gfx::Surface screen = testing_support::generated_painting(W, H);
+        gfx::Surface reference = screen.copy();
+        Overlay overlay(W, H);
+        Overlay whole(W, H);
+        gfx::Random shapes(7);
+        gfx::Random same_shapes(7);
+        for (int frame = 0; frame < 6; ++frame) {
+            overlay.begin_frame();
+            write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+            for (const gfx::Rect& band : bands) overlay.composite_onto(screen, band);
+            whole.begin_frame();
+            write_shapes(same_shapes, whole.target(), [&](const gfx::Rect& r) { whole.mark(r); });
+            whole.composite_onto(reference);
+            ASSERT_TRUE(same_pixels(screen, reference)) << "frame " << frame;
+        }
+    }
+}
+
+TEST(Overlay, ANewFrameClearsWhatAPartlyCompositedFrameLeft) {
+    constexpr int W = 80;
+    constexpr int H = 60;
+    Overlay overlay(W, H);
+    gfx::Random shapes(3);
+    gfx::Surface screen = testing_support::generated_painting(W, H);
+    overlay.begin_frame();
+    write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+    // Only the top half reaches the screen; the bottom half's shapes must not
+    // come back in the next frame.
+    overlay.composite_onto(screen, {0, 0, W, H / 2});
+    overlay.begin_frame();
     const gfx::Surface clear = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
     EXPECT_TRUE(same_pixels(overlay.target(), clear));
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "camera/frame_interval.h"
+#include "gfx/random.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -25,6 +31,14 @@ class FrameInterval {
   private:
     double saved_;
 };
+
+bool same_rows(const gfx::SurfaceView& a, const gfx::SurfaceView& b) {
+    const auto bytes = static_cast<std::size_t>(a.width()) * sizeof(std::uint32_t);
+    for (int y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.row(y), b.row(y), bytes) != 0) return false;
+    }
+    return true;
+}
 
 // The layers built and stepped by hand, in the order and with the signals a
 // frame needs: the reference a Scene must match pixel for pixel.
@@ -80,6 +94,57 @@ TEST(Scene, DrawsTheLayersInOrderWithTheirSignals) {
             scene.step(screen, t);
             reference.step(expected, t, c.dt);
             ASSERT_TRUE(same_pixels(screen, expected)) << "frame " << frame;
+        }
+    }
+}
+
+TEST(Scene, BandByBandDrawsEveryFrameExactlyAsOneWholeBand) {
+    // Frames from just before the fog burst, through the rising veil, the
+    // swap to the wide view under the veil's peak at 33 s, the clearing veil
+    // and the cycle's wrap at 36 s, into the next cycle. The larger sizes take
+    // bigger steps in t (and dt) so the test stays quick under the sanitizers,
+    // and every size still crosses the whole burst and the wrap.
+    struct Size {
+        int w;
+        int h;
+        int frames;
+    };
+    constexpr double START = 29.6;  // seconds
+    constexpr double SPAN = 8.0;    // to 37.6 s
+    const TestPlate painting(1600, 900);
+    for (const Size size : {Size{333, 187, 240}, Size{1280, 720, 96}, Size{1920, 1080, 48}}) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        const double dt = SPAN / size.frames;
+        const FrameInterval interval(dt);
+        // The reference draws each frame as one band, the others band by
+        // band: single rows, an odd height that leaves a short last band,
+        // the height step(screen, t) chooses, and one band taller than the
+        // screen. Every scene advances its own copy of the layers from the
+        // same seeds.
+        const int whole = size.h;
+        const std::vector<int> band_rows{1, 7, Scene::band_rows(size.w), size.h + 13};
+        Scene reference(size.w, size.h, painting.path());
+        std::vector<std::unique_ptr<Scene>> banded;
+        for (std::size_t i = 0; i < band_rows.size(); ++i) {
+            banded.push_back(std::make_unique<Scene>(size.w, size.h, painting.path()));
+        }
+        gfx::Surface expected = gfx::Surface::create(size.w, size.h, gfx::PixelFormat::Opaque);
+        gfx::Surface screen = gfx::Surface::create(size.w, size.h, gfx::PixelFormat::Opaque);
+        for (int frame = 0; frame < size.frames; ++frame) {
+            const double t = START + frame * dt;
+            // Fallen leaves re-enter at x drawn from the process-wide
+            // generator: each scene draws from the same state.
+            const gfx::Random shared = gfx::process_random();
+            reference.step(expected, t, whole);
+            for (std::size_t i = 0; i < banded.size(); ++i) {
+                gfx::process_random() = shared;
+                banded[i]->step(screen, t, band_rows[i]);
+                // Whole rows first, for speed; the pixel report on a difference.
+                if (same_rows(screen, expected)) continue;
+                ASSERT_TRUE(same_pixels(screen, expected))
+                    << "frame " << frame << " (t = " << t << ") in bands of " << band_rows[i]
+                    << " rows";
+            }
         }
     }
 }
