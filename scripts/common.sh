@@ -7,9 +7,10 @@ RAVELMOOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
                 libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xdotool)
+# clang and its runtime libraries build the PNG loader's fuzz target (libFuzzer).
+TEST_PACKAGES=(xvfb xdotool clang libclang-rt-14-dev)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has
