@@ -12,6 +12,7 @@
 #include "app/display.h"
 #include "app/exit_rules.h"
 #include "app/frame_limiter.h"
+#include "app/interrupt_watch.h"
 #include "app/version.h"
 #include "camera/frame_interval.h"
 #include "scene/scene.h"
@@ -56,6 +57,10 @@ int run_saver(SaverWindow window) {
     // SDL drops a click that arrives with the window's focus; here every
     // click must end the run.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's own handlers would turn Ctrl-C and SIGTERM into a quit event that
+    // waits for the first frame, however long the painting takes to decode.
+    // Until the frames begin those signals keep their default action instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlSession sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_ShowCursor(SDL_DISABLE);
     Display display = open_display(window);
@@ -65,8 +70,10 @@ int run_saver(SaverWindow window) {
     FrameLimiter clock;
     const double start = clock_seconds();
     ExitRules exit_rules;
+    // From here on they end the run after the frame, like a quit request.
+    const InterruptWatch interrupts;
 
-    while (exit_rules.running()) {
+    while (exit_rules.running() && interrupts.caught() == 0) {
         const int elapsed_ms = clock.tick(FPS);
         DT = saver_dt(elapsed_ms);
         const double t = clock_seconds() - start;

@@ -1,6 +1,7 @@
 // The real program in a real window, on an X server of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "e2e/sandbox.h"
 #include "e2e/virtual_screen.h"
+#include "support/png_files.h"
 
 namespace e2e {
 namespace {
@@ -107,6 +109,23 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
     EXPECT_EQ(screen_->geometry(window), (WindowGeometry{0, 0, SCREEN_W, SCREEN_H}));
     screen_->press_key("a");
     expect_clean_exit();
+}
+
+// In the frames, SIGTERM ends the run like a quit request, status 0. While a
+// large painting is still being decoded, Ctrl-C ends it at once, by its
+// default action.
+TEST_F(WindowTest, SignalsEndTheSaverInTheFramesAndDuringStartUp) {
+    ASSERT_FALSE(start({"--windowed"}).empty());
+    std::this_thread::sleep_for(PAST_GRACE);
+    program_->send(SIGTERM);
+    expect_clean_exit();
+
+    ravelmoor::testing_support::write_black_png(sandbox_.painting(), 16384, 4096);
+    ASSERT_FALSE(start({"--windowed"}).empty());
+    program_->send(SIGINT);
+    const ProcessResult result = program_->wait(1s);
+    EXPECT_FALSE(result.timed_out) << "the saver finished its start-up first";
+    EXPECT_EQ(result.signal, SIGINT);
 }
 
 }  // namespace
