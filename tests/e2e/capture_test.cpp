@@ -133,6 +133,17 @@ TEST(CaptureTest, FrameThatCannotBeWrittenEndsTheRunWithoutATruncatedFile) {
     EXPECT_TRUE(std::filesystem::is_directory(out / "frame_3s.png"));
 }
 
+// As on a full disk: the encoder's write fails partway through the frame.
+TEST(CaptureTest, FrameThatCannotBeWrittenWholeEndsInOneLineLeavingNoFile) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = without_display();
+    options.file_size_limit = 2000;  // bytes; a 160 x 90 frame takes several times that
+    const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
+    expect_one_line_diagnostic(result);
+    EXPECT_EQ(result.err, "ravelmoor: out/frame_1s.png: File too large\n");
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.dir() / "out"));
+}
+
 TEST(CaptureTest, SizesTooLargeEndWithADiagnostic) {
     const ProgramSandbox sandbox(Painting::Generated);
     for (const char* size :
@@ -174,8 +185,11 @@ TEST(CaptureTest, SymlinksPlantedInTheDirectoryAreNeverWrittenThrough) {
     const int next_pid = std::stoi(read_file("/proc/sys/kernel/ns_last_pid")) + 1;
     for (int pid = next_pid; pid < next_pid + PLANTED_PIDS; ++pid) {
         for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
-            std::filesystem::create_symlink(
-                victim, out / ("." + std::string(name) + ".partial-" + std::to_string(pid)));
+            std::string link = ".";
+            link += name;
+            link += ".partial-";
+            link += std::to_string(pid);
+            std::filesystem::create_symlink(victim, out / link);
         }
     }
     ProcessOptions options = without_display();

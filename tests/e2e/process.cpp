@@ -83,6 +83,11 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
             const rlimit limit{*options.address_space_limit, *options.address_space_limit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
+        if (options.file_size_limit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);
         if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
         // Dies with the test, should the test itself die before its clean-up.

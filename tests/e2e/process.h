@@ -27,6 +27,9 @@ struct ProcessOptions {
     bool close_output = false;          // the program starts with standard output closed
     // A limit on the program's address space, in bytes (RLIMIT_AS), or none.
     std::optional<std::uint64_t> address_space_limit;
+    // A limit on the size of any file the program writes, in bytes
+    // (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail instead), or none.
+    std::optional<std::uint64_t> file_size_limit;
 };
 
 struct ProcessResult {
