@@ -42,9 +42,8 @@ constexpr std::size_t PNG_FIRST_CHUNK_TYPE_AT = 12;
 constexpr std::size_t PNG_WIDTH_AT = 16;
 constexpr std::size_t PNG_HEIGHT_AT = 20;
 
-// Tries at an unused temporary name before giving up; each name has 72 random
-// bits, so only a directory that fails every create for another reason than
-// a name clash gets near this.
+// Tries at an unused temporary name before giving up. Each name carries
+// about 71 random bits, so a clash is already unlikely once.
 constexpr int TEMPORARY_NAME_TRIES = 100;
 constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
 
