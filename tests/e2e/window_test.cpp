@@ -111,15 +111,16 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
     expect_clean_exit();
 }
 
-// In the frames, SIGTERM ends the run like a quit request, status 0. While a
-// large painting is still being decoded, Ctrl-C ends it at once, by its
-// default action.
-TEST_F(WindowTest, SignalsEndTheSaverInTheFramesAndDuringStartUp) {
+TEST_F(WindowTest, SigtermInTheFramesEndsTheRunLikeAQuitRequest) {
     ASSERT_FALSE(start({"--windowed"}).empty());
     std::this_thread::sleep_for(PAST_GRACE);
     program_->send(SIGTERM);
     expect_clean_exit();
+}
 
+// While a large painting is still being decoded, Ctrl-C ends the saver at
+// once, by its default action.
+TEST_F(WindowTest, CtrlCDuringStartUpEndsItAtOnce) {
     ravelmoor::testing_support::write_black_png(sandbox_.painting(), 16384, 4096);
     ASSERT_FALSE(start({"--windowed"}).empty());
     program_->send(SIGINT);
