@@ -19,7 +19,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using ravelmoor::testing_support::PngSpec;
+using ravelmoor::testing_support::PngContents;
 using ravelmoor::testing_support::write_black_png;
 using ravelmoor::testing_support::write_png;
 
@@ -59,36 +59,36 @@ std::array<std::uint16_t, 3> twin_levels(int x, int y) {
 enum class Twin { Rgb8, Rgb16, Palette, Interlaced };
 
 void write_twin(const std::filesystem::path& path, Twin twin) {
-    PngSpec spec;
-    spec.width = TWIN_W;
-    spec.height = TWIN_H;
-    spec.bit_depth = twin == Twin::Rgb16 ? 16 : 8;
-    spec.interlaced = twin == Twin::Interlaced;
+    PngContents contents;
+    contents.width = TWIN_W;
+    contents.height = TWIN_H;
+    contents.bit_depth = twin == Twin::Rgb16 ? 16 : 8;
+    contents.interlaced = twin == Twin::Interlaced;
     if (twin == Twin::Palette) {
-        spec.color_type = PNG_COLOR_TYPE_PALETTE;
+        contents.color_type = PNG_COLOR_TYPE_PALETTE;
         for (int i = 0; i < 64; ++i) {
-            spec.palette.push_back({static_cast<png_byte>(i / 16 * 85),
-                                    static_cast<png_byte>(i / 4 % 4 * 85),
-                                    static_cast<png_byte>(i % 4 * 85)});
+            contents.palette.push_back({static_cast<png_byte>(i / 16 * 85),
+                                        static_cast<png_byte>(i / 4 % 4 * 85),
+                                        static_cast<png_byte>(i % 4 * 85)});
         }
     }
     for (int y = 0; y < TWIN_H; ++y) {
         for (int x = 0; x < TWIN_W; ++x) {
             const auto levels = twin_levels(x, y);
             if (twin == Twin::Palette) {
-                spec.samples.push_back(
+                contents.samples.push_back(
                     static_cast<std::uint16_t>(levels[0] * 16 + levels[1] * 4 + levels[2]));
                 continue;
             }
             for (const std::uint16_t level : levels) {
                 const auto value = static_cast<std::uint16_t>(level * 85);
                 // 16-bit v × 257 is the 8-bit v, whether cut or rounded to 8 bits.
-                spec.samples.push_back(twin == Twin::Rgb16 ? static_cast<std::uint16_t>(value * 257)
-                                                           : value);
+                contents.samples.push_back(
+                    twin == Twin::Rgb16 ? static_cast<std::uint16_t>(value * 257) : value);
             }
         }
     }
-    write_png(path, spec);
+    write_png(path, contents);
 }
 
 // Rewrites a file with `change` applied to its bytes.

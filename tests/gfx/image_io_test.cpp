@@ -18,7 +18,7 @@
 namespace gfx {
 namespace {
 
-using ravelmoor::testing_support::PngSpec;
+using ravelmoor::testing_support::PngContents;
 using ravelmoor::testing_support::same_pixels;
 using ravelmoor::testing_support::TemporaryDirectory;
 using ravelmoor::testing_support::write_black_png;
@@ -57,26 +57,26 @@ png_color palette_color(int index) {
 
 // The file's samples and the opaque surface they must decode to.
 struct FlavourImage {
-    PngSpec spec;
+    PngContents contents;
     Surface expected;
 };
 
 FlavourImage flavour_image(const Flavour& flavour) {
-    PngSpec spec;
-    spec.width = FLAVOUR_W;
-    spec.height = FLAVOUR_H;
-    spec.color_type = flavour.color_type;
-    spec.bit_depth = flavour.bit_depth;
-    spec.interlaced = flavour.interlaced;
+    PngContents contents;
+    contents.width = FLAVOUR_W;
+    contents.height = FLAVOUR_H;
+    contents.color_type = flavour.color_type;
+    contents.bit_depth = flavour.bit_depth;
+    contents.interlaced = flavour.interlaced;
     Surface expected = Surface::create(FLAVOUR_W, FLAVOUR_H, PixelFormat::Opaque);
     const int depth = flavour.bit_depth;
     if (flavour.color_type == PNG_COLOR_TYPE_PALETTE) {
         const int entries = std::min(1 << depth, 256);
-        for (int i = 0; i < entries; ++i) spec.palette.push_back(palette_color(i));
+        for (int i = 0; i < entries; ++i) contents.palette.push_back(palette_color(i));
         // Fewer alphas than entries, as files often have: the rest are opaque.
         if (flavour.transparency) {
             for (int i = 0; i < entries / 2 + 1; ++i) {
-                spec.palette_alpha.push_back(static_cast<png_byte>(i * 67));
+                contents.palette_alpha.push_back(static_cast<png_byte>(i * 67));
             }
         }
     }
@@ -86,16 +86,16 @@ FlavourImage flavour_image(const Flavour& flavour) {
             switch (flavour.color_type) {
                 case PNG_COLOR_TYPE_PALETTE: {
                     const auto index =
-                        static_cast<std::uint16_t>(sample(x, y, 0, 8) % spec.palette.size());
-                    spec.samples.push_back(index);
-                    const png_color entry = spec.palette[index];
+                        static_cast<std::uint16_t>(sample(x, y, 0, 8) % contents.palette.size());
+                    contents.samples.push_back(index);
+                    const png_color entry = contents.palette[index];
                     color = {entry.red, entry.green, entry.blue, 255};
                     break;
                 }
                 case PNG_COLOR_TYPE_GRAY:
                 case PNG_COLOR_TYPE_GRAY_ALPHA: {
                     const std::uint16_t level = sample(x, y, 0, depth);
-                    spec.samples.push_back(level);
+                    contents.samples.push_back(level);
                     const std::uint8_t grey = as_8_bit(level, depth);
                     color = {grey, grey, grey, 255};
                     break;
@@ -104,7 +104,7 @@ FlavourImage flavour_image(const Flavour& flavour) {
                     std::uint8_t channels[3];
                     for (int c = 0; c < 3; ++c) {
                         const std::uint16_t value = sample(x, y, c, depth);
-                        spec.samples.push_back(value);
+                        contents.samples.push_back(value);
                         channels[c] = as_8_bit(value, depth);
                     }
                     color = {channels[0], channels[1], channels[2], 255};
@@ -113,7 +113,7 @@ FlavourImage flavour_image(const Flavour& flavour) {
             }
             // Alpha in the file, from fully transparent up, is dropped.
             if (flavour.color_type & PNG_COLOR_MASK_ALPHA) {
-                spec.samples.push_back(sample(x, y, 3, depth));
+                contents.samples.push_back(sample(x, y, 3, depth));
             }
             expected.set_pixel(x, y, color);
         }
@@ -121,13 +121,13 @@ FlavourImage flavour_image(const Flavour& flavour) {
     if (flavour.transparency && flavour.color_type != PNG_COLOR_TYPE_PALETTE) {
         // The colour of the first pixel is the transparent one; it stays as it is.
         png_color_16 transparent{};
-        transparent.gray = spec.samples[0];
-        transparent.red = spec.samples[0];
-        transparent.green = spec.samples[1 % spec.samples.size()];
-        transparent.blue = spec.samples[2 % spec.samples.size()];
-        spec.transparent_color = transparent;
+        transparent.gray = contents.samples[0];
+        transparent.red = contents.samples[0];
+        transparent.green = contents.samples[1 % contents.samples.size()];
+        transparent.blue = contents.samples[2 % contents.samples.size()];
+        contents.transparent_color = transparent;
     }
-    return {std::move(spec), std::move(expected)};
+    return {std::move(contents), std::move(expected)};
 }
 
 TEST(ImageIoTest, EveryPngFlavourDecodesToItsColoursOpaque) {
@@ -163,7 +163,7 @@ TEST(ImageIoTest, EveryPngFlavourDecodesToItsColoursOpaque) {
         SCOPED_TRACE(flavour.name);
         const FlavourImage image = flavour_image(flavour);
         const auto path = directory.path() / "flavour.png";
-        write_png(path, image.spec);
+        write_png(path, image.contents);
         const Surface decoded = load_opaque_image(path);
         EXPECT_EQ(decoded.format(), PixelFormat::Opaque);
         EXPECT_TRUE(same_pixels(decoded, image.expected));

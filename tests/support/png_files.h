@@ -4,10 +4,11 @@
 // and transparency, written with libpng from raw samples; and one-colour
 // files of any size in the header, written without deflating their pixels.
 //
-//   PngSpec spec;
-//   spec.width = 13, spec.height = 11, spec.color_type = PNG_COLOR_TYPE_GRAY, spec.bit_depth = 4;
-//   spec.samples = ...;  // width × height × channels, row by row
-//   write_png(path, spec);
+//   PngContents grey;
+//   grey.width = 13, grey.height = 11;
+//   grey.color_type = PNG_COLOR_TYPE_GRAY, grey.bit_depth = 4;
+//   grey.samples = ...;  // width × height × channels, row by row
+//   write_png(path, grey);
 
 #include <png.h>
 #include <zlib.h>
@@ -25,7 +26,7 @@
 
 namespace ravelmoor::testing_support {
 
-struct PngSpec {
+struct PngContents {
     int width = 0;
     int height = 0;
     int color_type = PNG_COLOR_TYPE_RGB;
@@ -56,17 +57,17 @@ namespace png_files_detail {
 
 // One row's samples packed as the file stores them: big-endian 16-bit
 // samples, or samples of fewer than 8 bits packed from the top bit down.
-inline std::vector<png_byte> packed_row(const PngSpec& spec, int y) {
-    const int count = spec.width * spec.channels();
-    const std::uint16_t* samples = spec.samples.data() + static_cast<std::size_t>(y) * count;
-    std::vector<png_byte> bytes((static_cast<std::size_t>(count) * spec.bit_depth + 7) / 8);
+inline std::vector<png_byte> packed_row(const PngContents& contents, int y) {
+    const int count = contents.width * contents.channels();
+    const std::uint16_t* samples = contents.samples.data() + static_cast<std::size_t>(y) * count;
+    std::vector<png_byte> bytes((static_cast<std::size_t>(count) * contents.bit_depth + 7) / 8);
     for (int i = 0; i < count; ++i) {
-        if (spec.bit_depth == 16) {
+        if (contents.bit_depth == 16) {
             bytes[2 * i] = static_cast<png_byte>(samples[i] >> 8);
             bytes[2 * i + 1] = static_cast<png_byte>(samples[i]);
         } else {
-            const int bit = i * spec.bit_depth;
-            const int shift = 8 - spec.bit_depth - bit % 8;
+            const int bit = i * contents.bit_depth;
+            const int shift = 8 - contents.bit_depth - bit % 8;
             bytes[bit / 8] = static_cast<png_byte>(bytes[bit / 8] | (samples[i] << shift));
         }
     }
@@ -76,7 +77,7 @@ inline std::vector<png_byte> packed_row(const PngSpec& spec, int y) {
 [[noreturn]] inline void jump_back(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Holds no C++ object with a destructor, since libpng leaves it by longjmp.
-inline bool encode(std::FILE* file, const PngSpec& spec,
+inline bool encode(std::FILE* file, const PngContents& contents,
                    const std::vector<std::vector<png_byte>>& rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_back, nullptr);
     if (png == nullptr) return false;
@@ -86,19 +87,19 @@ inline bool encode(std::FILE* file, const PngSpec& spec,
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-                 static_cast<png_uint_32>(spec.height), spec.bit_depth, spec.color_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(contents.width),
+                 static_cast<png_uint_32>(contents.height), contents.bit_depth, contents.color_type,
+                 contents.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!contents.palette.empty()) {
+        png_set_PLTE(png, info, contents.palette.data(), static_cast<int>(contents.palette.size()));
     }
-    if (!spec.palette_alpha.empty()) {
-        png_set_tRNS(png, info, spec.palette_alpha.data(),
-                     static_cast<int>(spec.palette_alpha.size()), nullptr);
+    if (!contents.palette_alpha.empty()) {
+        png_set_tRNS(png, info, contents.palette_alpha.data(),
+                     static_cast<int>(contents.palette_alpha.size()), nullptr);
     }
-    if (spec.transparent_color) {
-        png_color_16 color = *spec.transparent_color;
+    if (contents.transparent_color) {
+        png_color_16 color = *contents.transparent_color;
         png_set_tRNS(png, info, nullptr, 0, &color);
     }
     png_write_info(png, info);
@@ -164,12 +165,13 @@ inline void write_png_header_only(const std::filesystem::path& path, std::uint32
     std::ofstream(path, std::ios::binary) << png_files_detail::signature_and_header(width, height);
 }
 
-inline void write_png(const std::filesystem::path& path, const PngSpec& spec) {
+inline void write_png(const std::filesystem::path& path, const PngContents& contents) {
     std::vector<std::vector<png_byte>> rows;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(png_files_detail::packed_row(spec, y));
+    for (int y = 0; y < contents.height; ++y)
+        rows.push_back(png_files_detail::packed_row(contents, y));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                          std::fclose);
-    if (!file || !png_files_detail::encode(file.get(), spec, rows)) {
+    if (!file || !png_files_detail::encode(file.get(), contents, rows)) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
