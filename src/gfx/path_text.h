@@ -1,12 +1,15 @@
 #pragma once
 
-// Paths as they appear in diagnostics. A file name may hold any byte but '/'
-// and NUL, so a newline in it would split our one line in two and an escape
-// sequence would reach the terminal; every message that names a path shows it
-// through printable_path.
+// Text from outside in our one-line diagnostics. A file name may hold any byte
+// but '/' and NUL, and a library's error may quote an environment variable, so
+// a newline in either would split the line in two and an escape sequence
+// would reach the terminal. Every message that names a path shows it through
+// printable_path; the program's last line of defence passes the whole
+// message through printable_text.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace gfx {
 
@@ -14,5 +17,10 @@ namespace gfx {
 // as a C escape (\n, \t, \r, or \xHH) and each backslash doubled, so the text
 // reads back unambiguously. Every other byte is kept as it is.
 std::string printable_path(const std::filesystem::path& path);
+
+// The text with its control characters escaped as printable_path does;
+// backslashes are kept as they are, so text already made printable stays the
+// same.
+std::string printable_text(std::string_view text);
 
 }  // namespace gfx

@@ -89,12 +89,17 @@ TEST(CaptureTest, DurationsWithoutShotsCreateTheDirectoryOnly) {
 
 TEST(CaptureTest, AVideoDriverAlreadyChosenIsKept) {
     const ProgramSandbox sandbox(Painting::Generated);
-    ProcessOptions options = without_display();
-    options.env["SDL_VIDEODRIVER"] = "no-such-driver";
-    const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
-    expect_one_line_diagnostic(result);
-    EXPECT_NE(result.err.find("no-such-driver"), std::string::npos) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+    // SDL quotes the name in its error; a newline in it must not split the line.
+    for (const auto& [driver, shown] :
+         {std::pair{"no-such-driver", "no-such-driver"}, std::pair{"no\nsuch", "no\\nsuch"}}) {
+        SCOPED_TRACE(shown);
+        ProcessOptions options = without_display();
+        options.env["SDL_VIDEODRIVER"] = driver;
+        const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
+        expect_one_line_diagnostic(result);
+        EXPECT_NE(result.err.find(shown), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+    }
 }
 
 TEST(CaptureTest, MissingPaintingStopsBeforeAnyDirectoryIsMade) {

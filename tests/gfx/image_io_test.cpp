@@ -296,6 +296,12 @@ TEST(PathTextTest, ControlCharactersAndBackslashesAreEscaped) {
     for (const auto& [raw, shown] : cases) EXPECT_EQ(printable_path(raw), shown) << shown;
 }
 
+TEST(PathTextTest, TextKeepsBackslashesSoEscapedTextStaysTheSame) {
+    EXPECT_EQ(printable_text("driver\nx\x1b[0m"), "driver\\nx\\x1b[0m");
+    const std::string escaped = printable_path("a\nb\\c");
+    EXPECT_EQ(printable_text(escaped), escaped);
+}
+
 TEST(ImageIoTest, SavingNeverWritesThroughAPlantedSymlink) {
     const TemporaryDirectory directory;
     const auto victim = directory.path() / "victim";
