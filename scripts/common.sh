@@ -7,13 +7,14 @@ RAVELMOOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libpng-dev
+BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
                 libx11-dev libgtest-dev libbenchmark-dev)
 # The window tests need Xvfb, and Xorg's dummy driver for two monitors; the
 # install tests check the hack description, the manual page and the desktop
-# entry with their own tools, and build the Debian package.
+# entry with their own tools, and build the Debian package; clang and its
+# runtime libraries build the PNG loader's fuzz target (libFuzzer).
 TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               libxml2-utils groff-base desktop-file-utils dpkg-dev)
+               libxml2-utils groff-base desktop-file-utils dpkg-dev clang libclang-rt-14-dev)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite: the Release build (with
 # the painting) under CTest, then the tests again built with AddressSanitizer
-# and UBSan in a build of their own.
+# and UBSan in a build of their own, then the PNG loader's fuzz target built
+# with clang's libFuzzer for RAVELMOOR_FUZZ_SECONDS (60) seconds; a crash
+# fails the run.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 SANITIZE_BUILD="${RAVELMOOR_SANITIZE_BUILD:-$RAVELMOOR_ROOT/build-sanitize}"
+FUZZ_BUILD="${RAVELMOOR_FUZZ_BUILD:-$RAVELMOOR_ROOT/build-fuzz}"
+FUZZ_SECONDS="${RAVELMOOR_FUZZ_SECONDS:-60}"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
@@ -18,5 +22,16 @@ configure_and_build "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELM
     -DRAVELMOOR_PAINT=OFF -DRAVELMOOR_BENCH=OFF
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$RAVELMOOR_ROOT/scripts/lsan.supp:print_suppressions=0" \
     "$SANITIZE_BUILD/ravelmoor_tests"
+
+echo "== Fuzzing the PNG loader for ${FUZZ_SECONDS} s" >&2
+cmake -S "$RAVELMOOR_ROOT" -B "$FUZZ_BUILD" -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_FUZZ=ON -DRAVELMOOR_TESTS=OFF \
+    -DRAVELMOOR_BENCH=OFF -DRAVELMOOR_PAINT=OFF
+cmake --build "$FUZZ_BUILD" -j "$JOBS" --target png_loader_fuzz
+# New inputs go to a scratch corpus; the checked-in seeds are only read.
+mkdir -p "$FUZZ_BUILD/corpus"
+"$FUZZ_BUILD/png_loader_fuzz" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/" \
+    "$FUZZ_BUILD/corpus" "$RAVELMOOR_ROOT/fuzz/corpus"
 
 echo "== All tests passed" >&2

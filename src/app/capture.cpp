@@ -14,6 +14,7 @@
 #include "app/interrupt_watch.h"
 #include "camera/frame_interval.h"
 #include "gfx/image_io.h"
+#include "gfx/path_text.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -35,7 +36,7 @@ void create_output_directory(const std::filesystem::path& out_dir) {
         error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) {
-        throw std::runtime_error("cannot create directory " + out_dir.string() + ": " +
+        throw std::runtime_error("cannot create directory " + gfx::printable_path(out_dir) + ": " +
                                  error.message());
     }
 }
@@ -61,16 +62,27 @@ CapturePlan plan_capture(double seconds) {
 }
 
 int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int h) {
+    if (w > MAX_CAPTURE_SIDE || h > MAX_CAPTURE_SIDE) {
+        // The command line reads a side too long for an int as INT_MAX, so
+        // the numbers are not repeated here.
+        throw std::runtime_error("the capture size is too large (at most " +
+                                 std::to_string(MAX_CAPTURE_SIDE) + "\xC3\x97" +
+                                 std::to_string(MAX_CAPTURE_SIDE) + ")");
+    }
     // The capture never reads SDL's event queue, where SDL's own handlers
-    // would turn Ctrl-C into a quit event nobody sees; ours are checked
-    // between frames instead.
-    InterruptWatch interrupts;
+    // would turn Ctrl-C into a quit event nobody sees. Until the frames
+    // begin, Ctrl-C and SIGTERM keep their default action and end the
+    // program at once, however long the painting takes to decode: nothing
+    // has been written yet that could be left half done.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     SdlSession sdl(SDL_INIT_VIDEO);
     Display display = Display::open_capture(w, h);
     Scene scene(w, h);
     create_output_directory(out_dir);
+    // From here on a signal is noted and acted on between frames, so that
+    // every file written is whole.
+    InterruptWatch interrupts;
 
     const CapturePlan plan = plan_capture(seconds);
     const double dt = 1.0 / CAPTURE_FPS;

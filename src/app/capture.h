@@ -8,6 +8,7 @@
 // Exit status: 0 when the last frame is drawn; 1 with a diagnostic when the
 // painting is missing or a directory or file cannot be written; 128 + the
 // signal's number (130, 143) when Ctrl-C or SIGTERM stops it between frames.
+// Before the first frame those signals end it by their default action.
 
 #include <array>
 #include <filesystem>
@@ -18,6 +19,8 @@
 namespace ravelmoor {
 
 inline constexpr int CAPTURE_FPS = 60;  // the capture's own frame rate, frames per second
+// The widest and tallest frame the capture draws, in pixels.
+inline constexpr int MAX_CAPTURE_SIDE = 16384;
 
 // The proof frames' time stamps, in seconds: the push-in, the fog burst's
 // quarter, middle and three quarters, and the second cycle's start.

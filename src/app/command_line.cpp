@@ -58,7 +58,8 @@ std::size_t read_digit_run(std::string_view text, std::size_t& at, std::string& 
 }
 
 // A decimal integer of digits 0-9; one too large for an int reads as INT_MAX,
-// which no display can open, so such a size still ends in a diagnostic.
+// beyond MAX_CAPTURE_SIDE, so such a size ends in the capture's "too large"
+// diagnostic.
 int read_side(std::string_view digits) {
     long long value = 0;
     for (char c : digits) {

@@ -11,6 +11,7 @@
 #include "app/saver.h"
 #include "app/version.h"
 #include "camera/gallop_plate.h"
+#include "gfx/path_text.h"
 
 namespace ravelmoor {
 
@@ -67,7 +68,7 @@ int run_main(const std::vector<std::string>& argv) {
     } catch (const std::bad_alloc&) {
         std::cerr << "ravelmoor: out of memory\n";
     } catch (const std::exception& failure) {
-        std::cerr << "ravelmoor: " << failure.what() << '\n';
+        std::cerr << "ravelmoor: " << gfx::printable_text(failure.what()) << '\n';
     }
     return FAILURE_STATUS;
 }

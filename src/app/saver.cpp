@@ -179,7 +179,7 @@ int run_saver(const SaverTarget& target) {
     const double start = clock_seconds();
     ExitRules exit_rules;
 
-    while (exit_rules.running()) {
+    while (exit_rules.running() && interrupts.caught() == 0) {
         const int elapsed_ms = clock.tick(FPS);
         DT = saver_dt(elapsed_ms);
         const double t = clock_seconds() - start;

@@ -7,6 +7,7 @@
 
 #include "gfx/blit.h"
 #include "gfx/image_io.h"
+#include "gfx/path_text.h"
 #include "gfx/scale.h"
 
 namespace ravelmoor {
@@ -72,7 +73,8 @@ GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
       s_(std::max(static_cast<double>(w) / pw_, static_cast<double>(h) / ph_)),
       crop_{0, 0, pw_, ph_} {
     if (pw_ < 2 || ph_ < 2) {
-        throw std::runtime_error(plate_path.string() + ": painting smaller than 2 x 2 pixels");
+        throw std::runtime_error(gfx::printable_path(plate_path) +
+                                 ": painting smaller than 2 x 2 pixels");
     }
 }
 

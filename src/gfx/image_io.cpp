@@ -1,51 +1,240 @@
 #include "gfx/image_io.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "gfx/path_text.h"
+
 namespace gfx {
 
 namespace {
+
+// libpng hands back B, G, R, A bytes (png_set_bgr, filler after), which are
+// the surface's 0xAARRGGBB words only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little);
 
 // Level 1 with the Sub filter encodes a 1280 × 720 frame several times
 // faster than libpng's defaults, for files a little larger; proof frames are
 // written often and kept briefly.
 constexpr int PNG_COMPRESSION_LEVEL = 1;
 
-struct SdlSurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
+constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
+// The signature, then the header chunk that must come first: its length and
+// type (8 bytes), its 13 bytes of data, starting with the width and the
+// height, and its CRC (4 bytes).
+constexpr std::size_t PNG_HEAD_BYTES = PNG_SIGNATURE_BYTES + 8 + 13 + 4;
+constexpr std::size_t PNG_FIRST_CHUNK_TYPE_AT = 12;
+constexpr std::size_t PNG_WIDTH_AT = 16;
+constexpr std::size_t PNG_HEIGHT_AT = 20;
+
+// Tries at an unused temporary name before giving up. Each name carries
+// about 71 random bits, so a clash is already unlikely once.
+constexpr int TEMPORARY_NAME_TRIES = 100;
+constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
+
+constexpr std::uint32_t OPAQUE_ALPHA_BITS = 0xFF000000u;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::runtime_error io_error(const std::filesystem::path& path, const std::string& what) {
-    return std::runtime_error(path.string() + ": " + what);
+    return std::runtime_error(printable_path(path) + ": " + what);
+}
+
+// What libpng's callbacks share with us: the stream and, after a failure,
+// libpng's message. Plain data, since libpng's error path leaves by longjmp.
+struct PngContext {
+    std::FILE* file = nullptr;
+    // The file's first bytes, read before libpng starts, which libpng then
+    // reads from here.
+    std::array<png_byte, PNG_HEAD_BYTES> head{};
+    std::size_t head_size = 0;
+    std::size_t head_read = 0;
+    std::array<char, 200> message{};
+};
+
+PngContext& context_of_io(png_structp png) {
+    return *static_cast<PngContext*>(png_get_io_ptr(png));
+}
+
+// Keeps libpng's message for our own one-line diagnostic instead of letting
+// libpng print it, then returns to the setjmp of the caller.
+[[noreturn]] void keep_png_error(png_structp png, png_const_charp message) {
+    auto& context = *static_cast<PngContext*>(png_get_error_ptr(png));
+    std::snprintf(context.message.data(), context.message.size(), "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (a bad ancillary chunk, an odd colour profile) change nothing we
+// read or write, so they are dropped rather than printed.
+void ignore_png_warning(png_structp, png_const_charp) {}
+
+void read_from_file(png_structp png, png_bytep data, std::size_t length) {
+    PngContext& context = context_of_io(png);
+    const std::size_t from_head = std::min(length, context.head_size - context.head_read);
+    std::memcpy(data, context.head.data() + context.head_read, from_head);
+    context.head_read += from_head;
+    data += from_head;
+    length -= from_head;
+    if (length > 0 && std::fread(data, 1, length, context.file) != length) {
+        png_error(png, std::ferror(context.file) ? std::strerror(errno) : "the file is truncated");
+    }
+}
+
+void write_to_file(png_structp png, png_bytep data, std::size_t length) {
+    PngContext& context = context_of_io(png);
+    if (std::fwrite(data, 1, length, context.file) != length) png_error(png, std::strerror(errno));
+}
+
+void flush_file(png_structp png) {
+    PngContext& context = context_of_io(png);
+    if (std::fflush(context.file) != 0) png_error(png, std::strerror(errno));
+}
+
+// libpng's read structures, freed however the decoding ends.
+class PngReadStruct {
+  public:
+    explicit PngReadStruct(PngContext& context)
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, keep_png_error,
+                                      ignore_png_warning)) {
+        if (png_ == nullptr) throw std::bad_alloc();
+        info_ = png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_read_struct(&png_, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
+        png_set_read_fn(png_, &context, read_from_file);
+        // Our own limit, checked on the header, gives the clearer message;
+        // libpng's default would refuse first, above a million.
+        png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    }
+    ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+struct PngHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+};
+
+// The functions that call setjmp hold no C++ object with a destructor, so
+// libpng's longjmp skips nothing; each returns false with the context's
+// message set when libpng fails.
+
+// Reads the chunks up to the pixel data, checking them; allocates nothing in
+// proportion to the image's size.
+bool read_png_header(png_structp png, png_infop info, PngHeader& header) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    return true;
+}
+
+// Decodes every row straight into the surface's rows as B, G, R, A bytes.
+// An interlaced file is read in its seven passes into the same rows, each
+// pass filling in its own pixels, so no second buffer is needed.
+bool read_png_pixels(png_structp png, png_infop info, const SurfaceView& surface) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_expand(png);    // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+    png_set_strip_16(png);  // the high byte of 16-bit samples
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(surface.width()) * 4) {
+        png_error(png, "unexpected row layout after conversion");
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < surface.height(); ++y) {
+            std::uint32_t* row = surface.row(y);
+            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+            if (pass == passes - 1) {
+                // An alpha channel from the file is dropped: the painting is opaque.
+                for (int x = 0; x < surface.width(); ++x) row[x] |= OPAQUE_ALPHA_BITS;
+            }
+        }
+    }
+    return true;
+}
+
+std::runtime_error decode_error(const std::filesystem::path& path, const PngContext& context) {
+    return io_error(path, std::string("cannot decode the PNG: ") + context.message.data());
+}
+
+std::string size_text(std::uint64_t width, std::uint64_t height) {
+    // "×", as U+00D7 in UTF-8.
+    return std::to_string(width) + "\xC3\x97" + std::to_string(height);
+}
+
+File open_regular_file(const std::filesystem::path& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw io_error(path, std::strerror(errno));
+    File file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int saved_errno = errno;
+        ::close(fd);
+        throw io_error(path, std::strerror(saved_errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw io_error(path, std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) {
+        throw std::runtime_error(printable_path(path) + " is not a regular file");
+    }
+    // Reads from a regular file never wait anyway; the flag goes so that
+    // nothing later mistakes a short read for the end.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw io_error(path, std::strerror(errno));
+    }
+    return file;
 }
 
 // Removes the temporary file unless the write was committed by renaming it.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    TemporaryFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (!committed_) std::remove(path_.c_str());
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(path_.c_str());
     }
-    const std::filesystem::path& path() const { return path_; }
+
+    // The open stream, which now owns the descriptor.
+    File open_stream(const std::filesystem::path& final_path) {
+        File file(::fdopen(fd_, "wb"));
+        if (!file) throw io_error(final_path, std::strerror(errno));
+        fd_ = -1;
+        return file;
+    }
     void commit(const std::filesystem::path& final_path) {
         if (std::rename(path_.c_str(), final_path.c_str()) != 0) {
             throw io_error(final_path, std::strerror(errno));
@@ -55,20 +244,59 @@ class TemporaryFile {
 
   private:
     std::filesystem::path path_;
+    int fd_ = -1;
     bool committed_ = false;
 };
 
-// libpng reports errors by longjmp; this function holds no C++ objects with
-// destructors between setjmp and the encoder's calls.
-bool encode_png(std::FILE* file, const SurfaceView& surface, std::vector<png_byte>& row_buffer) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
+std::string random_suffix() {
+    constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t ALPHABET_SIZE = sizeof(ALPHABET) - 1;
+    std::array<unsigned char, TEMPORARY_SUFFIX_CHARS> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error(std::string("cannot draw random bytes: ") + std::strerror(errno));
+    }
+    std::string suffix;
+    // 62 of the 256 byte values land on each character about equally; a
+    // slight bias costs nothing here.
+    for (const unsigned char byte : bytes) suffix.push_back(ALPHABET[byte % ALPHABET_SIZE]);
+    return suffix;
+}
+
+// Creates a new file beside `path` under a name nobody can guess in advance.
+// O_EXCL refuses any existing entry, a symlink included, so another user who
+// can write to the directory cannot redirect the write.
+std::unique_ptr<TemporaryFile> create_temporary_beside(const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        std::string name = ".";
+        name += path.filename().string();
+        name += ".partial-";
+        name += random_suffix();
+        std::filesystem::path temporary = path;
+        temporary.replace_filename(name);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) return std::make_unique<TemporaryFile>(temporary, fd);
+        if (errno != EEXIST) throw io_error(path, std::strerror(errno));
+    }
+    throw io_error(path, "cannot find an unused temporary name");
+}
+
+bool encode_png(PngContext& context, const SurfaceView& surface,
+                std::vector<png_byte>& row_buffer) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, keep_png_error,
+                                              ignore_png_warning);
+    if (png == nullptr) {
+        std::snprintf(context.message.data(), context.message.size(), "out of memory");
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        if (info == nullptr)
+            std::snprintf(context.message.data(), context.message.size(), "out of memory");
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &context, write_to_file, flush_file);
     png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width()),
@@ -91,42 +319,62 @@ bool encode_png(std::FILE* file, const SurfaceView& surface, std::vector<png_byt
 
 }  // namespace
 
-Surface load_opaque_image(const std::filesystem::path& path) {
-    SdlSurface decoded(IMG_Load(path.c_str()));
-    if (!decoded) throw io_error(path, std::string("cannot decode image: ") + IMG_GetError());
-    SdlSurface converted(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!converted) throw io_error(path, std::string("cannot convert image: ") + SDL_GetError());
-    Surface image = Surface::create(converted->w, converted->h, PixelFormat::Opaque);
-    if (SDL_LockSurface(converted.get()) != 0) throw io_error(path, SDL_GetError());
-    const auto* bytes = static_cast<const std::uint8_t*>(converted->pixels);
-    for (int y = 0; y < converted->h; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(bytes + y * converted->pitch);
-        std::uint32_t* to = image.row(y);
-        for (int x = 0; x < converted->w; ++x) to[x] = from[x] | 0xFF000000u;
+Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
+                          const ImageLimits& limits) {
+    PngContext context;
+    context.file = file;
+    context.head_size = std::fread(context.head.data(), 1, context.head.size(), file);
+    if (context.head_size < PNG_SIGNATURE_BYTES ||
+        png_sig_cmp(context.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
+        if (std::ferror(file)) throw io_error(name, std::strerror(errno));
+        throw std::runtime_error(printable_path(name) + " is not a PNG file");
     }
-    SDL_UnlockSurface(converted.get());
+    const auto refuse_if_too_large = [&](std::uint64_t width, std::uint64_t height) {
+        const auto max_side = static_cast<std::uint64_t>(limits.max_side);
+        if (width > max_side || height > max_side ||
+            width * height > static_cast<std::uint64_t>(limits.max_pixels)) {
+            throw std::runtime_error(
+                printable_path(name) + " is too large (" + size_text(width, height) + "; at most " +
+                size_text(max_side, max_side) + " and " +
+                std::to_string(limits.max_pixels / (1024 * 1024)) + " megapixels)");
+        }
+    };
+    // The size is refused from the header alone, before libpng reads on; a
+    // header that is not where it belongs is libpng's to report.
+    if (context.head_size == PNG_HEAD_BYTES &&
+        std::memcmp(context.head.data() + PNG_FIRST_CHUNK_TYPE_AT, "IHDR", 4) == 0) {
+        refuse_if_too_large(png_get_uint_32(context.head.data() + PNG_WIDTH_AT),
+                            png_get_uint_32(context.head.data() + PNG_HEIGHT_AT));
+    }
+    const PngReadStruct reader(context);
+    PngHeader header;
+    if (!read_png_header(reader.png(), reader.info(), header)) throw decode_error(name, context);
+    refuse_if_too_large(header.width, header.height);
+    Surface image = Surface::create(static_cast<int>(header.width), static_cast<int>(header.height),
+                                    PixelFormat::Opaque);
+    if (!read_png_pixels(reader.png(), reader.info(), image)) throw decode_error(name, context);
     return image;
 }
 
+Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& limits) {
+    const File file = open_regular_file(path);
+    return decode_opaque_png(file.get(), path, limits);
+}
+
 void save_png(const SurfaceView& surface, const std::filesystem::path& path) {
-    std::filesystem::path temporary_path = path;
-    std::string temporary_name = ".";
-    temporary_name.append(path.filename().string());
-    temporary_name.append(".partial-");
-    temporary_name.append(std::to_string(::getpid()));
-    temporary_path.replace_filename(temporary_name);
-    TemporaryFile temporary(temporary_path);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.path().c_str(), "wb"));
-    if (!file) throw io_error(path, std::strerror(errno));
+    const std::unique_ptr<TemporaryFile> temporary = create_temporary_beside(path);
+    File file = temporary->open_stream(path);
+    PngContext context;
+    context.file = file.get();
     std::vector<png_byte> row_buffer(static_cast<std::size_t>(surface.width()) * 3);
-    const bool encoded = encode_png(file.get(), surface, row_buffer);
-    // A full disk often shows only when the buffered tail is flushed.
-    const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    const int saved_errno = errno;
-    if (std::fclose(file.release()) != 0 || !encoded || !flushed) {
-        throw io_error(path, encoded ? std::strerror(saved_errno) : "cannot write PNG");
-    }
-    temporary.commit(path);
+    const bool encoded = encode_png(context, surface, row_buffer);
+    // A full disk often shows only when the buffered tail is written out.
+    int write_error = 0;
+    if (encoded && (std::fflush(file.get()) != 0 || std::ferror(file.get()))) write_error = errno;
+    if (std::fclose(file.release()) != 0 && encoded && write_error == 0) write_error = errno;
+    if (!encoded) throw io_error(path, context.message.data());
+    if (write_error != 0) throw io_error(path, std::strerror(write_error));
+    temporary->commit(path);
 }
 
 }  // namespace gfx

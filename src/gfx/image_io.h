@@ -1,20 +1,42 @@
 #pragma once
 
-// Reading and writing PNG files. Both throw std::runtime_error with a
-// one-line message naming the file when they fail.
+// Reading and writing PNG files with libpng. Both throw std::runtime_error
+// with a one-line message naming the file (through printable_path) when they
+// fail; libpng's own messages end up in that line, never on standard error.
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 #include "gfx/surface.h"
 
 namespace gfx {
 
-// Decodes any image SDL2_image reads into an opaque surface; an alpha channel
-// in the file is dropped.
-Surface load_opaque_image(const std::filesystem::path& path);
+// How large an image the loader accepts, checked against the file's header
+// before any pixel memory is allocated.
+struct ImageLimits {
+    int max_side = 16384;                        // pixels, across and down
+    std::int64_t max_pixels = 64 * 1024 * 1024;  // width × height
+};
+
+// Decodes a PNG file into an opaque surface; an alpha channel or a
+// transparent colour in the file is dropped and the colours are kept as they
+// are. Every PNG flavour reads: 1- to 16-bit grey, grey + alpha, RGB, RGBA,
+// palette with or without transparency, interlaced or not; 16-bit samples
+// keep their high byte. The file must be a regular file (a FIFO or a device
+// is refused without blocking) that starts with the PNG signature. Peak
+// memory is the surface itself: rows are decoded straight into it.
+Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& limits = {});
+
+// The decoder behind load_opaque_image, reading from an open stream at its
+// current position; `name` is the file the messages name.
+Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
+                          const ImageLimits& limits = {});
 
 // Writes the surface as an 8-bit RGB PNG. The file appears complete or not at
-// all: it is written under a temporary name beside its final one and renamed.
+// all: it is written under an unpredictable temporary name beside its final
+// one, created exclusively (never through a symlink planted there), mode
+// 0644 before the umask, and renamed into place; on failure it is removed.
 void save_png(const SurfaceView& surface, const std::filesystem::path& path);
 
 }  // namespace gfx

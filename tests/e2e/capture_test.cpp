@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,12 +89,17 @@ TEST(CaptureTest, DurationsWithoutShotsCreateTheDirectoryOnly) {
 
 TEST(CaptureTest, AVideoDriverAlreadyChosenIsKept) {
     const ProgramSandbox sandbox(Painting::Generated);
-    ProcessOptions options = without_display();
-    options.env["SDL_VIDEODRIVER"] = "no-such-driver";
-    const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
-    expect_one_line_diagnostic(result);
-    EXPECT_NE(result.err.find("no-such-driver"), std::string::npos) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+    // SDL quotes the name in its error; a newline in it must not split the line.
+    for (const auto& [driver, shown] :
+         {std::pair{"no-such-driver", "no-such-driver"}, std::pair{"no\nsuch", "no\\nsuch"}}) {
+        SCOPED_TRACE(shown);
+        ProcessOptions options = without_display();
+        options.env["SDL_VIDEODRIVER"] = driver;
+        const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
+        expect_one_line_diagnostic(result);
+        EXPECT_NE(result.err.find(shown), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+    }
 }
 
 TEST(CaptureTest, MissingPaintingStopsBeforeAnyDirectoryIsMade) {
@@ -132,36 +138,81 @@ TEST(CaptureTest, FrameThatCannotBeWrittenEndsTheRunWithoutATruncatedFile) {
     EXPECT_TRUE(std::filesystem::is_directory(out / "frame_3s.png"));
 }
 
-TEST(CaptureTest, SizesNoDisplayCanHoldEndWithADiagnostic) {
+// As on a full disk: the encoder's write fails partway through the frame.
+TEST(CaptureTest, FrameThatCannotBeWrittenWholeEndsInOneLineLeavingNoFile) {
     const ProgramSandbox sandbox(Painting::Generated);
-    for (const char* size : {"100000x100000", "99999999999x90"}) {
+    ProcessOptions options = without_display();
+    options.file_size_limit = 2000;  // bytes; a 160 x 90 frame takes several times that
+    const ProcessResult result = sandbox.run({"--capture", "out", "160x90", "1.5"}, options);
+    expect_one_line_diagnostic(result);
+    EXPECT_EQ(result.err, "ravelmoor: out/frame_1s.png: File too large\n");
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.dir() / "out"));
+}
+
+TEST(CaptureTest, SizesTooLargeEndWithADiagnostic) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const char* size :
+         {"100000x100000", "16385x90", "99999999999x90", "160x99999999999999999999999"}) {
         const ProcessResult result =
             sandbox.run({"--capture", "out", size, "1"}, without_display());
         SCOPED_TRACE(size);
         expect_one_line_diagnostic(result);
+        EXPECT_EQ(result.err,
+                  "ravelmoor: the capture size is too large (at most 16384\xC3\x97"
+                  "16384)\n");
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
     }
 }
 
-TEST(CaptureTest, UnusablePaintingsEndWithADiagnostic) {
-    struct BrokenPainting {
-        const char* name;
-        void (*make)(const std::filesystem::path&);
-    };
-    const BrokenPainting cases[] = {
-        {"text file", [](const std::filesystem::path& p) { std::ofstream(p) << "not a PNG\n"; }},
-        {"empty file", [](const std::filesystem::path& p) { std::ofstream{p}; }},
-        {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
-        {"one pixel", [](const std::filesystem::path& p) { write_test_painting(p, 1, 1); }},
-    };
-    for (const BrokenPainting& broken : cases) {
-        SCOPED_TRACE(broken.name);
-        const ProgramSandbox sandbox(Painting::Absent);
-        broken.make(sandbox.painting());
-        const ProcessResult result =
-            sandbox.run({"--capture", "out", "160x90", "2"}, without_display());
-        expect_one_line_diagnostic(result);
-        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+TEST(CaptureTest, ControlCharactersInTheDirectoryAreShownEscaped) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    std::ofstream(sandbox.dir() / "file\nname") << "a file";
+    const ProcessResult result =
+        sandbox.run({"--capture", "file\nname/\x1b[2Jout", "160x90", "1.5"}, without_display());
+    expect_one_line_diagnostic(result);
+    EXPECT_EQ(result.err.rfind("ravelmoor: cannot create directory file\\nname/\\x1b[2Jout: ", 0),
+              0u)
+        << result.err;
+}
+
+// Another user who can write to the capture directory plants symlinks where
+// the frames' temporary files used to be made (".<name>.partial-<pid>", for
+// the pids to come) and at a frame's own name. None is written through.
+TEST(CaptureTest, SymlinksPlantedInTheDirectoryAreNeverWrittenThrough) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const auto out = sandbox.dir() / "out";
+    std::filesystem::create_directory(out);
+    const auto victim = sandbox.dir() / "victim";
+    std::ofstream(victim) << "precious";
+    chmod(victim.c_str(), 0600);
+    std::filesystem::create_symlink(victim, out / "frame_3s.png");
+    constexpr int PLANTED_PIDS = 3000;
+    const int next_pid = std::stoi(read_file("/proc/sys/kernel/ns_last_pid")) + 1;
+    for (int pid = next_pid; pid < next_pid + PLANTED_PIDS; ++pid) {
+        for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
+            std::string link = ".";
+            link += name;
+            link += ".partial-";
+            link += std::to_string(pid);
+            std::filesystem::create_symlink(victim, out / link);
+        }
     }
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    Process capture(sandbox.command({"--capture", "out", "160x90", "3.5"}), options);
+    // The program's own pid must be among the planted ones for the attack to apply.
+    ASSERT_GE(capture.pid(), next_pid);
+    ASSERT_LT(capture.pid(), next_pid + PLANTED_PIDS);
+    const ProcessResult result = capture.wait(120s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "saved frame_1s.png\nsaved frame_3s.png\n");
+    EXPECT_EQ(read_file(victim), "precious");
+    // The frame replaced the symlink at its name.
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "frame_3s.png"));
+    EXPECT_EQ(png_size(out / "frame_3s.png"), (PngSize{160, 90}));
+    EXPECT_EQ(png_size(out / "frame_1s.png"), (PngSize{160, 90}));
+    // Every planted link is still there, and nothing else was added.
+    EXPECT_EQ(directory_names(out).size(), 2u + 2u * PLANTED_PIDS);
 }
 
 TEST(CaptureTest, InterruptStopsBetweenFramesLeavingWholeFilesOnly) {

@@ -241,7 +241,8 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
     // The dependencies come from the libraries the binary really links.
     const ProcessResult depends = run({"dpkg-deb", "-f", deb.string(), "Depends"});
     EXPECT_NE(depends.out.find("libsdl2-2.0-0"), std::string::npos) << depends.out;
-    EXPECT_NE(depends.out.find("libsdl2-image-2.0-0"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libpng16-16"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libx11-6"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
 }
 

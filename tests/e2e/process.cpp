@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,19 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
         dup2(null_input, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // As from an interactive shell, whatever the test runner ignores.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        if (options.close_output) close(1);
+        if (options.address_space_limit) {
+            const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (options.file_size_limit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);
         if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
         // Dies with the test, should the test itself die before its clean-up.

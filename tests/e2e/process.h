@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,12 @@ struct ProcessOptions {
     std::map<std::string, std::optional<std::string>> env;
     int inherited_fd = -1;              // a descriptor the program keeps open, or -1
     std::filesystem::path output_path;  // standard output goes here; empty: captured
+    bool close_output = false;          // the program starts with standard output closed
+    // A limit on the program's address space, in bytes (RLIMIT_AS), or none.
+    std::optional<std::uint64_t> address_space_limit;
+    // A limit on the size of any file the program writes, in bytes
+    // (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail instead), or none.
+    std::optional<std::uint64_t> file_size_limit;
 };
 
 struct ProcessResult {

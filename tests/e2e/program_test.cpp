@@ -35,15 +35,20 @@ TEST(ProgramTest, VersionLineIsExactWithOrWithoutThePainting) {
 
 TEST(ProgramTest, OutputThatCannotBeWrittenIsAFailure) {
     const ProgramSandbox sandbox(Painting::Generated);
-    ProcessOptions options = without_display();
-    options.output_path = "/dev/full";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, {"--capture", "out", "160x90", "1.5"}}) {
-        SCOPED_TRACE(args.front());
-        const ProcessResult result = sandbox.run(args, options);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_NE(result.status, 0);
-        EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
+    ProcessOptions full = without_display();
+    full.output_path = "/dev/full";
+    // Closed, the descriptor would be taken by the first file SDL opens.
+    ProcessOptions closed = without_display();
+    closed.close_output = true;
+    for (const ProcessOptions& options : {full, closed}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--version"}, {"--capture", "out", "160x90", "1.5"}}) {
+            SCOPED_TRACE(args.front() + (options.close_output ? ", closed" : ", full"));
+            const ProcessResult result = sandbox.run(args, options);
+            EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The real program in a real window, on an X server of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "e2e/sandbox.h"
 #include "e2e/virtual_screen.h"
+#include "support/png_files.h"
 
 namespace e2e {
 namespace {
@@ -127,6 +129,25 @@ TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
     }
+}
+
+TEST_F(WindowTest, SigtermInTheFramesEndsTheRunLikeAQuitRequest) {
+    ASSERT_FALSE(start({"--windowed"}).empty());
+    std::this_thread::sleep_for(PAST_GRACE);
+    program_->send(SIGTERM);
+    expect_clean_exit();
+}
+
+// While a large painting is still being decoded, Ctrl-C ends the saver at
+// once, as a normal end: nothing has been drawn that it could cut short.
+TEST_F(WindowTest, CtrlCDuringStartUpEndsItAtOnce) {
+    ravelmoor::testing_support::write_black_png(sandbox_.painting(), 16384, 4096);
+    ASSERT_FALSE(start({"--windowed"}).empty());
+    program_->send(SIGINT);
+    const ProcessResult result = program_->wait(1s);
+    EXPECT_FALSE(result.timed_out) << "the saver finished its start-up first";
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace
