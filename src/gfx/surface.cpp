@@ -76,7 +76,7 @@ void SurfaceView::fill_rect(const Rect& area, Rgba color) const {
     }
 }
 
-void Surface::FreeDeleter::operator()(std::uint32_t* pixels) const { std::free(pixels); }
+void Surface::FreeDeleter::operator()(void* block) const { std::free(block); }
 
 Surface Surface::create(int width, int height, PixelFormat format) {
     if (width < 0 || height < 0) throw std::length_error("surface size is negative");
@@ -87,14 +87,19 @@ Surface Surface::create(int width, int height, PixelFormat format) {
     if (height != 0 && pitch > max_words / height) throw std::length_error("surface too large");
     const std::size_t bytes =
         std::max<std::size_t>(ROW_ALIGN_BYTES, static_cast<std::size_t>(pitch * height) * 4);
-    auto* pixels = static_cast<std::uint32_t*>(std::aligned_alloc(ROW_ALIGN_BYTES, bytes));
-    if (pixels == nullptr) throw std::bad_alloc();
+    // calloc rather than an aligned allocation and a memset: a large block
+    // comes from the kernel already zeroed, so no pass writes it, and the pages
+    // nothing draws on (most of a full-screen overlay) are never touched.
+    void* block = std::calloc(bytes + ROW_ALIGN_BYTES, 1);
+    if (block == nullptr) throw std::bad_alloc();
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    auto* pixels = reinterpret_cast<std::uint32_t*>((address + ROW_ALIGN_BYTES - 1) /
+                                                    ROW_ALIGN_BYTES * ROW_ALIGN_BYTES);
 
     Surface surface;
-    surface.storage_.reset(pixels);
+    surface.storage_.reset(block);
     surface.view_ = SurfaceView(pixels, width, height, pitch, format);
     // New alpha surfaces are clear; opaque ones start black with their alpha byte set.
-    std::memset(pixels, 0, bytes);
     if (format == PixelFormat::Opaque) surface.fill(Rgba{0, 0, 0, 255});
     return surface;
 }

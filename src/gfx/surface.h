@@ -125,9 +125,10 @@ class Surface {
 
   private:
     struct FreeDeleter {
-        void operator()(std::uint32_t* pixels) const;
+        void operator()(void* block) const;
     };
-    std::unique_ptr<std::uint32_t[], FreeDeleter> storage_;
+    // The allocation, whose start may lie before the aligned first row.
+    std::unique_ptr<void, FreeDeleter> storage_;
     SurfaceView view_;
 };
 
