@@ -36,11 +36,9 @@ void evict(std::vector<std::uint8_t>& other) {
     benchmark::ClobberMemory();
 }
 
-void BM_SceneStepColdCache(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0));
-    const int h = static_cast<int>(state.range(1));
-    const bool veiled = static_cast<Veil>(state.range(2)) == Veil::Up;
-    const double start = veiled ? VEIL_START : CALM_START;
+// Times frames of a w × h scene from `start` on, composed in bands of
+// `band_rows` rows, each from a cold cache.
+void run_cold_frames(benchmark::State& state, int w, int h, double start, int band_rows) {
     const auto scene = std::make_unique<Scene>(w, h, bench_support::bench_plate_path());
     gfx::Surface screen = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
     std::vector<std::uint8_t> other(OTHER_BYTES, 1);
@@ -50,9 +48,17 @@ void BM_SceneStepColdCache(benchmark::State& state) {
         state.PauseTiming();
         evict(other);
         state.ResumeTiming();
-        scene->step(screen, start + (frame % static_cast<int>(SPAN / FRAME_DT)) * FRAME_DT);
+        scene->step(screen, start + (frame % static_cast<int>(SPAN / FRAME_DT)) * FRAME_DT,
+                    band_rows);
         ++frame;
     }
+}
+
+void BM_SceneStepColdCache(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    const bool veiled = static_cast<Veil>(state.range(2)) == Veil::Up;
+    run_cold_frames(state, w, h, veiled ? VEIL_START : CALM_START, Scene::band_rows(w));
     state.SetLabel(veiled ? "veil up" : "calm");
 }
 
@@ -60,22 +66,7 @@ void BM_SceneStepColdCache(benchmark::State& state) {
 // given height, the last being one band for the whole screen: how the band
 // height was chosen.
 void BM_SceneBandsColdCache(benchmark::State& state) {
-    const int band_rows = static_cast<int>(state.range(0));
-    constexpr int W = 1920;
-    constexpr int H = 1080;
-    const auto scene = std::make_unique<Scene>(W, H, bench_support::bench_plate_path());
-    gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
-    std::vector<std::uint8_t> other(OTHER_BYTES, 1);
-    DT = FRAME_DT;
-    int frame = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        evict(other);
-        state.ResumeTiming();
-        scene->step(screen, CALM_START + (frame % static_cast<int>(SPAN / FRAME_DT)) * FRAME_DT,
-                    band_rows);
-        ++frame;
-    }
+    run_cold_frames(state, 1920, 1080, CALM_START, static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(BM_SceneBandsColdCache)
