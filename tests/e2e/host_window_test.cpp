@@ -185,7 +185,7 @@ TEST_F(HostWindowTest, PictureFillsTheWindowAfterTheHostResizesIt) {
         EXPECT_EQ(picture.height, height);
     }
     program_->send(SIGTERM);
-    expect_clean_exit();
+    expect_death_by(SIGTERM);
 }
 
 TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
@@ -200,7 +200,7 @@ TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
     program_->send(SIGTERM);
-    expect_clean_exit();
+    expect_death_by(SIGTERM);
 }
 
 // A host destroys the window while it signals its saver; the drawing that
