@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view CAPTURE_FLAG = "--capture";
 constexpr std::string_view VERSION_FLAG = "--version";
 constexpr std::string_view WINDOWED_FLAG = "--windowed";
+constexpr std::string_view FPS_FLAGS[] = {"--fps", "-fps"};
 constexpr std::string_view HELP_FLAGS[] = {"--help", "-h"};
 constexpr std::string_view WINDOW_ID_FLAGS[] = {"--window-id", "-window-id"};
 
@@ -183,7 +184,9 @@ std::string usage_text() {
            "  --window-id ID     draw into the X window ID (0x600008 or 6291464), as\n"
            "                     screensaver hosts ask; without this flag the\n"
            "                     XSCREENSAVER_WINDOW variable names the window, if set\n"
-           "  -root, --fps       accepted for screensaver hosts; they change nothing\n"
+           "  --fps, -fps        show the frame rate and the processor time drawing takes\n"
+           "                     in the lower-left corner (not in the capture)\n"
+           "  -root, --root      accepted for screensaver hosts; it changes nothing\n"
            "  --capture [DIR] [WxH] [SECONDS]\n"
            "                     render proof frames to PNG files in DIR (default capture)\n"
            "  --version          print the version\n"
@@ -204,6 +207,7 @@ CommandLine read_command_line(const std::vector<std::string>& argv,
     };
 
     CommandLine command_line;
+    command_line.show_fps = find_any(FPS_FLAGS) != args.end();
     const auto capture = std::find(args.begin(), args.end(), CAPTURE_FLAG);
     const auto window_id = find_any(WINDOW_ID_FLAGS);
     if (find_any(HELP_FLAGS) != args.end()) {

@@ -10,8 +10,10 @@
 // "--help" or "-h" wins over everything; then "--capture", then "--version",
 // then a host's window ("--window-id ID" or "-window-id ID", else the
 // XSCREENSAVER_WINDOW variable), then "--windowed", then fullscreen.
-// "-root", "--root" and "--fps", which screensaver hosts pass, are accepted
-// and change nothing; everything else is ignored without a word too. The
+// "--fps" (or "-fps"), which screensaver hosts pass for "Show frame rate", puts a
+// frame-rate readout on every saver (never on the capture); "-root" and
+// "--root", which they pass too, change nothing; everything else is ignored
+// without a word too. The
 // capture arguments after "--capture" are read in the letter case typed: the
 // output directory right after the flag, then sizes (1280x720) and durations
 // (12.5) in any order, the last of each kind winning. An argument the capture
@@ -54,6 +56,7 @@ struct CommandLine {
     RunMode mode = RunMode::FullscreenSaver;
     CaptureRequest capture;  // read only in RunMode::Capture
     HostWindowRequest host;  // read only in RunMode::HostWindowSaver
+    bool show_fps = false;   // read only in the saver modes
 };
 
 // `argv` is the whole argument vector; its first element, the program's

@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+#include "app/signal_death.h"
+
 namespace ravelmoor {
 
 namespace {
@@ -13,9 +15,20 @@ namespace {
 // "note the signal".
 volatile std::sig_atomic_t caught_signal = 0;
 volatile std::sig_atomic_t exit_status = -1;
+// One bit per signal number that dies of its default action instead.
+volatile std::sig_atomic_t dying_signals = 0;
+
+constexpr int MAX_DYING_SIGNAL = 30;
+
+bool dies_of(int signal) {
+    return signal <= MAX_DYING_SIGNAL && (dying_signals & (1 << signal)) != 0;
+}
 
 void note_signal(int signal) {
-    if (exit_status >= 0) _exit(exit_status);
+    if (exit_status >= 0) {
+        if (dies_of(signal)) die_of_signal(signal);
+        _exit(exit_status);
+    }
     if (caught_signal == 0) caught_signal = signal;
 }
 
@@ -24,6 +37,7 @@ void note_signal(int signal) {
 InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
     caught_signal = 0;
     exit_status = -1;
+    dying_signals = 0;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
@@ -39,6 +53,7 @@ InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
 
 InterruptWatch::~InterruptWatch() {
     exit_status = -1;
+    dying_signals = 0;
     for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
 }
 
@@ -48,9 +63,21 @@ void InterruptWatch::exit_at_once(int status) {
     assert(status >= 0);
     exit_status = status;
     // A signal noted just before still counts.
-    if (caught_signal != 0) _exit(status);
+    if (caught_signal != 0) {
+        if (dies_of(caught_signal)) die_of_signal(caught_signal);
+        _exit(status);
+    }
 }
 
 void InterruptWatch::note_only() { exit_status = -1; }
+
+void InterruptWatch::die_at_once_of(std::initializer_list<int> signals) {
+    int bits = dying_signals;
+    for (const int signal : signals) {
+        assert(signal > 0 && signal <= MAX_DYING_SIGNAL);
+        bits |= 1 << signal;
+    }
+    dying_signals = bits;
+}
 
 }  // namespace ravelmoor

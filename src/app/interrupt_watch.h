@@ -32,6 +32,11 @@ class InterruptWatch {
     void exit_at_once(int status);
     void note_only();
 
+    // From now on, the signals among `signals` that end the process at once
+    // end it by their default action (die_of_signal) instead of with the
+    // status exit_at_once() was given.
+    void die_at_once_of(std::initializer_list<int> signals);
+
   private:
     struct Watched {
         int signal;

@@ -45,12 +45,16 @@ int run_mode(const CommandLine& command_line) {
         case RunMode::Version:
             print(version_line() + "\n");
             return 0;
-        case RunMode::HostWindowSaver:
-            return run_saver(host_window(command_line.host));
+        case RunMode::HostWindowSaver: {
+            SaverTarget target = host_window(command_line.host);
+            target.show_fps = command_line.show_fps;
+            return run_saver(target);
+        }
         case RunMode::WindowedSaver:
-            return run_saver({SaverWindow::Windowed});
+            return run_saver({.window = SaverWindow::Windowed, .show_fps = command_line.show_fps});
         case RunMode::FullscreenSaver:
-            return run_saver({SaverWindow::Fullscreen});
+            return run_saver(
+                {.window = SaverWindow::Fullscreen, .show_fps = command_line.show_fps});
     }
     return FAILURE_STATUS;
 }

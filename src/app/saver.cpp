@@ -15,8 +15,10 @@
 
 #include "app/display.h"
 #include "app/exit_rules.h"
+#include "app/fps_readout.h"
 #include "app/frame_limiter.h"
 #include "app/interrupt_watch.h"
+#include "app/signal_death.h"
 #include "app/version.h"
 #include "app/x11_host.h"
 #include "camera/frame_interval.h"
@@ -135,16 +137,15 @@ SDL_Event on_desktop(SDL_Event event) {
     return event;
 }
 
-}  // namespace
-
-double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
-
-int run_saver(const SaverTarget& target) {
+// Runs the saver until it is asked to stop; returns the signal that stopped
+// it, or 0. Everything it started is shut down when it returns.
+int run_until_stopped(const SaverTarget& target) {
     const bool host = target.window == SaverWindow::Host;
     use_utf8_characters();
     // Hosts end or reset their saver with these signals; SDL's own handlers
     // would turn two of them into a quit event and let the others kill us.
     InterruptWatch interrupts(SAVER_SIGNALS);
+    if (host) interrupts.die_at_once_of(HOST_STOP_SIGNALS);
     // Until the loop runs, nothing is drawn that a signal could cut short.
     interrupts.exit_at_once(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -178,6 +179,8 @@ int run_saver(const SaverTarget& target) {
     FrameLimiter clock;
     const double start = clock_seconds();
     ExitRules exit_rules;
+    std::optional<FpsReadout> readout;
+    if (target.show_fps) readout.emplace(clock_seconds(), process_cpu_seconds());
 
     while (exit_rules.running() && interrupts.caught() == 0) {
         const int elapsed_ms = clock.tick(FPS);
@@ -200,9 +203,12 @@ int run_saver(const SaverTarget& target) {
                         std::make_unique<Scene>(output.display.width(), output.display.height());
                     interrupts.note_only();
                 }
-                output.scene->step(output.display.begin_frame(), t);
+                const gfx::SurfaceView screen = output.display.begin_frame();
+                output.scene->step(screen, t);
+                if (readout) readout->draw(screen);
                 output.display.end_frame(Presentation::Present);
             }
+            if (readout) readout->count_frame(clock_seconds(), process_cpu_seconds());
         } catch (const std::runtime_error&) {
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.
@@ -210,6 +216,16 @@ int run_saver(const SaverTarget& target) {
             throw;
         }
     }
+    return interrupts.caught();
+}
+
+}  // namespace
+
+double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
+
+int run_saver(const SaverTarget& target) {
+    const int signal = run_until_stopped(target);
+    if (target.window == SaverWindow::Host && is_host_stop_signal(signal)) die_of_signal(signal);
     return 0;
 }
 

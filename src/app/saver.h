@@ -13,8 +13,14 @@
 // owns the input, so none ends the run; the scene is rebuilt whenever the host
 // resizes the window, and the cursor is left alone.
 //
-// Every mode ends at once with status 0 on SIGTERM, SIGINT, SIGHUP or
-// SIGUSR1, and when the window it draws into is destroyed under it. Failures
+// With show_fps, each window shows a frame-rate readout (fps_readout.h).
+//
+// Every mode stops at once on SIGTERM, SIGINT, SIGHUP or SIGUSR1, and ends
+// with status 0 when the window it draws into is destroyed under it. After a
+// signal the fullscreen and windowed savers end with status 0; in a host's
+// window SIGTERM, SIGINT and SIGHUP then end the process by the signal's
+// default action, as hosts expect of their savers, and SIGUSR1 (a locker's
+// "start afresh") ends it with status 0. Failures
 // to open the display are thrown: "no display (…)" when no display server
 // answers, rather than SDL's fall-back to drivers that draw nowhere (which
 // only SDL_VIDEODRIVER can choose).
@@ -29,6 +35,7 @@ struct SaverTarget {
     SaverWindow window = SaverWindow::Fullscreen;
     unsigned long host_window = 0;   // the X window's id, for SaverWindow::Host
     std::string host_window_name{};  // how the user named it, for messages
+    bool show_fps = false;           // the frame-rate readout in each window
 };
 
 inline constexpr int WINDOW_X = 60;     // desktop pixels

@@ -62,7 +62,7 @@ const CommandLineCase CASES[] = {
      {"--window-id", "5", "--capture", "out"},
      RunMode::Capture,
      "out"},
-    {"hosts' flags change nothing", {"-root", "--ROOT", "--fps"}, RunMode::FullscreenSaver},
+    {"hosts' flags keep the mode", {"-root", "--ROOT", "--fps"}, RunMode::FullscreenSaver},
     {"hosts' flags with windowed", {"-root", "--windowed", "--fps"}, RunMode::WindowedSaver},
 
     // The output directory.
@@ -221,6 +221,28 @@ std::string case_name(const testing::TestParamInfo<CommandLineCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest, testing::ValuesIn(CASES), case_name);
+
+TEST(CommandLineTest, FpsFlagAsksForTheReadout) {
+    struct Case {
+        std::vector<std::string> args;
+        bool show_fps;
+    };
+    const Case cases[] = {
+        {{"--fps"}, true},
+        {{"-FPS"}, true},
+        {{"--root", "--window-id", "5", "--fps"}, true},
+        {{"--windowed", "--Fps"}, true},
+        {{}, false},
+        {{"--root"}, false},
+        {{"--fps=1"}, false},
+        {{"fps"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{"ravelmoor"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(read_command_line(argv).show_fps, c.show_fps) << ::testing::PrintToString(c.args);
+    }
+}
 
 TEST(CommandLineTest, ProgramNameIsNeverRead) {
     EXPECT_EQ(read_command_line({"--version"}).mode, RunMode::FullscreenSaver);

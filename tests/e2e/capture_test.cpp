@@ -49,13 +49,18 @@ TEST(CaptureTest, SameArgumentsGiveTheSameFiles) {
         sandbox.run({"--capture", "first", "3.5", "200x120"}, without_display());
     const ProcessResult second =
         sandbox.run({"--capture", "second", "200x120", "3.5"}, without_display());
+    // The frame-rate readout belongs to the saver; proof frames never show it.
+    const ProcessResult with_fps = sandbox.run(
+        {"--fps", "--capture", "with_fps", "200x120", "3.5", "-fps"}, without_display());
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
+    ASSERT_EQ(with_fps.status, 0) << with_fps.err;
     EXPECT_EQ(first.out, second.out);
     for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
         const std::string first_bytes = read_file(sandbox.dir() / "first" / name);
         EXPECT_FALSE(first_bytes.empty()) << name;
         EXPECT_EQ(first_bytes, read_file(sandbox.dir() / "second" / name)) << name;
+        EXPECT_EQ(first_bytes, read_file(sandbox.dir() / "with_fps" / name)) << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -78,6 +79,15 @@ class HostWindowTest : public testing::Test {
         EXPECT_EQ(result.err, "");
     }
 
+    void expect_death_by(int signal) {
+        const ProcessResult result = program_->wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_FALSE(result.exited) << "exited with status " << result.status;
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+
     ProgramSandbox sandbox_{Painting::Generated};
     std::optional<VirtualScreen> screen_;
     std::optional<TestHost> host_;
@@ -86,7 +96,9 @@ class HostWindowTest : public testing::Test {
 };
 
 // Every way a host names its window, each run ended by another of the
-// signals hosts send.
+// signals hosts send. A host tells a stop it asked for from a failure by
+// reaping a saver killed by its own signal; xsecurelock's SIGUSR1 only asks
+// for a fresh start and is answered with status 0.
 TEST_F(HostWindowTest, DrawsThePaintingIntoTheNamedWindowAndEndsOnEachSignal) {
     const unsigned long id = host_->window();
     struct Case {
@@ -94,15 +106,22 @@ TEST_F(HostWindowTest, DrawsThePaintingIntoTheNamedWindowAndEndsOnEachSignal) {
         std::vector<std::string> args;
         std::optional<std::string> variable;
         int signal;
+        bool dies_of_it;
     };
     const Case cases[] = {
-        {"variable in decimal", {}, std::to_string(id), SIGTERM},
-        {"variable in hex, as xscreensaver passes it", {"-root"}, hex(id), SIGHUP},
-        {"flag, as a settings preview passes it", {"--root", "--window-id", hex(id)}, {}, SIGUSR1},
+        {"variable in decimal", {}, std::to_string(id), SIGTERM, true},
+        {"variable in hex, as xscreensaver passes it", {"-root"}, hex(id), SIGHUP, true},
+        {"flag, as a settings preview passes it",
+         {"--root", "--window-id", hex(id)},
+         {},
+         SIGUSR1,
+         false},
         {"flag in capitals wins over the variable",
          {"-WINDOW-ID", std::to_string(id), "--fps"},
          "0xBAD",
-         SIGINT},
+         SIGINT,
+         true},
+        {"xscreensaver's command line", {"--root", "--fps"}, hex(id), SIGTERM, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +129,46 @@ TEST_F(HostWindowTest, DrawsThePaintingIntoTheNamedWindowAndEndsOnEachSignal) {
         start(c.args, c.variable);
         ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
         program_->send(c.signal);
-        expect_clean_exit();
+        if (c.dies_of_it) {
+            expect_death_by(c.signal);
+        } else {
+            expect_clean_exit();
+        }
     }
+}
+
+// With the host's "Show frame rate" the lower-left corner carries the
+// readout: white text on a box that dims the painting beneath it.
+TEST_F(HostWindowTest, ShowsTheFrameRateInTheLowerLeftCorner) {
+    host_->resize(640, 360);
+    start({"--root", "--fps"}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // The figures of the first full second.
+    std::this_thread::sleep_for(1500ms);
+    const Picture picture = host_->picture();
+    ASSERT_EQ(picture.height, 360);
+    // At 360 rows the font is at scale 1: two lines of 7 rows and 2 between,
+    // 2 pixels of padding, 3 of margin.
+    const int top = 360 - 3 - 20;
+    int white = 0;
+    int dark = 0;
+    for (int y = top; y < 360 - 3; ++y) {
+        for (int x = 3; x < 3 + 50; ++x) {
+            const std::uint32_t pixel = picture.at(x, y);
+            const unsigned r = pixel >> 16 & 0xFF;
+            const unsigned g = pixel >> 8 & 0xFF;
+            const unsigned b = pixel & 0xFF;
+            if (r == 255u && g == 255u && b == 255u) {
+                ++white;
+            } else if (std::max({r, g, b}) <= 80u) {
+                ++dark;
+            }
+        }
+    }
+    EXPECT_GT(white, 60) << "no text in the corner";
+    EXPECT_EQ(white + dark, 20 * 50) << "the corner is not the readout's box";
+    program_->send(SIGTERM);
+    expect_death_by(SIGTERM);
 }
 
 TEST_F(HostWindowTest, PictureFillsTheWindowAfterTheHostResizesIt) {
@@ -128,7 +185,7 @@ TEST_F(HostWindowTest, PictureFillsTheWindowAfterTheHostResizesIt) {
         EXPECT_EQ(picture.height, height);
     }
     program_->send(SIGTERM);
-    expect_clean_exit();
+    expect_death_by(SIGTERM);
 }
 
 TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
@@ -143,7 +200,7 @@ TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
     program_->send(SIGTERM);
-    expect_clean_exit();
+    expect_death_by(SIGTERM);
 }
 
 // A host destroys the window while it signals its saver; the drawing that

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/sandbox.h"
@@ -106,27 +108,36 @@ fs::path find_on_path(const std::string& name) {
     return {};
 }
 
-// `cmake --install` of the build tree with an unusual prefix, staged under
-// DESTDIR as packagers do.
+// `cmake --install` of the build tree with a prefix (by default an unusual
+// one), staged under DESTDIR as packagers do.
 class InstalledTree {
   public:
-    static constexpr const char* PREFIX = "/opt/ravelmoor-prefix";
+    static constexpr const char* UNUSUAL_PREFIX = "/opt/ravelmoor-prefix";
 
-    InstalledTree() {
+    explicit InstalledTree(std::string prefix = UNUSUAL_PREFIX) : prefix_(std::move(prefix)) {
         ProcessOptions options;
         options.env["DESTDIR"] = destdir_.path().string();
         const ProcessResult result =
-            run({RAVELMOOR_CMAKE_COMMAND, "--install", RAVELMOOR_BUILD_DIR, "--prefix", PREFIX},
+            run({RAVELMOOR_CMAKE_COMMAND, "--install", RAVELMOOR_BUILD_DIR, "--prefix", prefix_},
                 options);
         if (result.status != 0) throw std::runtime_error("cmake --install failed: " + result.err);
     }
-    fs::path prefix() const { return destdir_.path() / fs::path(PREFIX).relative_path(); }
+    fs::path prefix() const { return destdir_.path() / fs::path(prefix_).relative_path(); }
     fs::path operator/(const fs::path& relative) const { return prefix() / relative; }
     const fs::path& root() const { return destdir_.path(); }
 
   private:
+    std::string prefix_;
     TemporaryDirectory destdir_;
 };
+
+// The value of `key` in the [Desktop Entry] group, or nothing.
+std::optional<std::string> entry_value(const std::string& entry, const std::string& key) {
+    for (const std::string& line : lines_of(entry)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return std::nullopt;
+}
 
 TEST(InstalledTreeTest, HostLinksAreRelativeAndRunTheProgramWithItsPainting) {
     const InstalledTree installed;
@@ -198,7 +209,32 @@ TEST(InstalledTreeTest, DescriptionsForTheHostsPassTheirCheckers) {
     // Hints are advice; errors and warnings would keep a host from listing it.
     EXPECT_EQ(entry.out.find("error:"), std::string::npos) << entry.out;
     EXPECT_EQ(entry.out.find("warning:"), std::string::npos) << entry.out;
-    EXPECT_NE(read_file(installed / DESKTOP_ENTRY).find("\nExec=ravelmoor\n"), std::string::npos);
+}
+
+// What the hosts need from a tree under any prefix. mate-screensaver runs an
+// entry's Exec= only when it finds that program by name in its own fixed
+// directories (it refuses an absolute path elsewhere), so the entry names the
+// program alone and the link in its directory carries that name.
+// xscreensaver-settings finds the description by the program's name too.
+TEST(InstalledTreeTest, EntryLinksAndDescriptionAgreeOnTheProgramUnderEachPrefix) {
+    for (const std::string prefix : {"/usr/local", "/usr", "/opt/ravelmoor-prefix"}) {
+        SCOPED_TRACE(prefix);
+        const InstalledTree installed(prefix);
+        const std::string entry = read_file(installed / DESKTOP_ENTRY);
+        EXPECT_EQ(entry_value(entry, "Exec"), "ravelmoor");
+        EXPECT_EQ(entry_value(entry, "TryExec"), "ravelmoor");
+        EXPECT_EQ(entry_value(entry, "Categories"), "Screensaver;");
+        for (const HostLink& link : HOST_LINKS) {
+            SCOPED_TRACE(link.path);
+            const fs::path path = installed / link.path;
+            EXPECT_EQ(path.filename(), "ravelmoor");
+            EXPECT_EQ(fs::read_symlink(path), fs::path(link.target));
+            EXPECT_EQ(fs::canonical(path), fs::canonical(installed / "bin/ravelmoor"));
+        }
+        const std::string description = read_file(installed / HACK_DESCRIPTION);
+        EXPECT_NE(description.find("<screensaver name=\"ravelmoor\""), std::string::npos);
+        EXPECT_NE(description.find("arg-set=\"--fps\""), std::string::npos);
+    }
 }
 
 TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
@@ -244,6 +280,83 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
     EXPECT_NE(depends.out.find("libpng16-16"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libx11-6"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
+
+    const TemporaryDirectory unpacked;
+    ASSERT_EQ(run({"dpkg-deb", "-x", deb.string(), unpacked.path().string()}).status, 0);
+    const std::string copyright = read_file(unpacked.path() / "usr/share/doc/ravelmoor/copyright");
+    EXPECT_NE(copyright.find("\nCopyright: 2026 Tallowick\nLicense: Expat\n"), std::string::npos)
+        << copyright;
+}
+
+TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
+    for (const char* tool : {"rpmbuild", "rpm"}) {
+        if (find_on_path(tool).empty()) GTEST_SKIP() << tool << " is missing (package rpm)";
+    }
+    const TemporaryDirectory out;
+    const ProcessResult packed =
+        run({RAVELMOOR_CPACK_COMMAND, "-G", "RPM", "--config",
+             std::string(RAVELMOOR_BUILD_DIR) + "/CPackConfig.cmake", "-B", out.path().string()},
+            {}, std::chrono::seconds(240));
+    ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+    fs::path package;
+    for (const fs::directory_entry& file : fs::directory_iterator(out.path())) {
+        if (file.path().extension() == ".rpm") package = file.path();
+    }
+    ASSERT_FALSE(package.empty()) << packed.out;
+    EXPECT_EQ(package.filename().string().rfind("ravelmoor-1.0-", 0), 0u) << package;
+
+    const auto query = [&package](const std::string& format) {
+        const ProcessResult result =
+            run({"rpm", "-qp", "--nosignature", "--qf", format, package.string()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    };
+    // Every file and link, with where each link points; the directories the
+    // package owns, apart.
+    std::vector<std::string> paths;
+    std::vector<std::string> owned_directories;
+    for (const std::string& line :
+         lines_of(query("[%{FILEMODES:perms} %{FILENAMES} %{FILELINKTOS}\n]"))) {
+        const std::size_t name_start = line.find(' ') + 1;
+        std::string rest = line.substr(name_start);
+        if (!rest.empty() && rest.back() == ' ') rest.pop_back();
+        const std::size_t space = rest.find(' ');
+        const std::string name = rest.substr(0, space);
+        if (line[0] == 'd') {
+            owned_directories.push_back(name);
+        } else if (space == std::string::npos) {
+            paths.push_back(name);
+        } else {
+            paths.push_back(name + " -> " + rest.substr(space + 1));
+        }
+    }
+    std::vector<std::string> expected = {
+        "/usr/bin/ravelmoor",
+        "/usr/lib/mate-screensaver/mate-screensaver/ravelmoor -> ../../../bin/ravelmoor",
+        "/usr/libexec/xscreensaver/ravelmoor -> ../../bin/ravelmoor",
+        "/usr/share/applications/screensavers/ravelmoor.desktop",
+        "/usr/share/doc/ravelmoor/copyright",
+        "/usr/share/man/man6/ravelmoor.6.gz",
+        "/usr/share/xscreensaver/config/ravelmoor.xml",
+    };
+    if (PAINTED_BUILD) expected.push_back("/usr/share/ravelmoor/plate.png");
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+    // Only its own directories: the hosts' and the system's belong to them.
+    std::sort(owned_directories.begin(), owned_directories.end());
+    EXPECT_EQ(owned_directories,
+              (std::vector<std::string>{"/usr/share/doc/ravelmoor", "/usr/share/ravelmoor"}));
+
+    EXPECT_EQ(query("%{LICENSE}"), "MIT");
+    // rpmbuild read the requirements off the binary's dynamic section.
+    const std::string requires_ = query("[%{REQUIRENAME}\n]");
+    for (const char* library : {"libSDL2-2.0.so.0()(64bit)", "libpng16.so.16()(64bit)",
+                                "libX11.so.6()(64bit)", "libc.so.6()(64bit)"}) {
+        EXPECT_NE(requires_.find(std::string(library) + "\n"), std::string::npos)
+            << library << " in\n"
+            << requires_;
+    }
 }
 
 }  // namespace

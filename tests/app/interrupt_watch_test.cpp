@@ -1,0 +1,83 @@
+#include "app/interrupt_watch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/signal_death.h"
+
+namespace ravelmoor {
+namespace {
+
+constexpr int NO_SIGNAL_CAUGHT = 3;
+
+// Runs `body` in a child process and returns its wait status.
+template <typename Body>
+int in_child(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(NO_SIGNAL_CAUGHT);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// A signal that arrives while a long step runs ends the process at once:
+// with the given status, or, for the signals a host's saver must die of,
+// by the signal itself, whatever action it had before.
+TEST(InterruptWatchTest, SignalDuringALongStepEndsTheProcessAsAsked) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool host;
+        int exit_status;  // -1: killed by the signal
+    };
+    const Case cases[] = {
+        {"TERM in a host's window", SIGTERM, true, -1},
+        {"INT in a host's window", SIGINT, true, -1},
+        {"HUP in a host's window", SIGHUP, true, -1},
+        {"USR1 in a host's window", SIGUSR1, true, 0},
+        {"TERM in our own window", SIGTERM, false, 0},
+        {"HUP in our own window", SIGHUP, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = in_child([&c] {
+            // A host that started us ignoring the signal changes nothing.
+            signal(c.signal, SIG_IGN);
+            InterruptWatch watch(SAVER_SIGNALS);
+            if (c.host) watch.die_at_once_of(HOST_STOP_SIGNALS);
+            watch.exit_at_once(0);
+            raise(c.signal);
+        });
+        if (c.exit_status < 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
+        }
+    }
+}
+
+TEST(InterruptWatchTest, NotedSignalIsCaughtAndKillsOnlyWhenAskedTo) {
+    int status = in_child([] {
+        InterruptWatch watch(SAVER_SIGNALS);
+        watch.die_at_once_of(HOST_STOP_SIGNALS);
+        raise(SIGTERM);
+        if (watch.caught() != SIGTERM) _exit(1);
+        _exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the noted signal was not SIGTERM";
+
+    // What the saver does once it has stopped cleanly.
+    status = in_child([] { die_of_signal(SIGHUP); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+}  // namespace
+}  // namespace ravelmoor
