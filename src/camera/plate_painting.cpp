@@ -38,6 +38,13 @@ PlatePainting PlatePainting::load(const std::filesystem::path& path) {
     return PlatePainting(std::move(pixels));
 }
 
+PlatePainting PlatePainting::of(gfx::Surface pixels) {
+    if (pixels.width() < 2 || pixels.height() < 2) {
+        throw std::runtime_error("painting smaller than 2 x 2 pixels");
+    }
+    return PlatePainting(std::move(pixels));
+}
+
 PlatePainting PlatePainting::located() {
     const auto path = find_plate();
     if (!path) throw PlateNotFound();

@@ -39,6 +39,8 @@ class PlatePainting {
     // Decodes the painting found by find_plate(); throws PlateNotFound when
     // there is none.
     static PlatePainting located();
+    // A painting already in memory, such as a generated one.
+    static PlatePainting of(gfx::Surface pixels);
 
     int width() const { return width_; }
     int height() const { return height_; }
