@@ -8,8 +8,21 @@
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
 #include "gfx/scale.h"
+#include "gfx/sharpen.h"
 
 namespace ravelmoor {
+
+namespace {
+
+// Every frame resamples the copy once more at nearly 1:1, at whatever
+// sub-pixel phase the crop falls: an average of neighbours that softens the
+// picture a second time. The copy is sharpened by this much (of 256) to make
+// up for it: at 36 the frames' mean absolute Laplacian at 1280x720 and
+// 1920x1080 came within 1-3 % of frames scaled from the full 3840-wide
+// painting at every point of the cycle, where unsharpened copies lost 25 %.
+constexpr int COPY_SHARPEN = 36;
+
+}  // namespace
 
 PreparedSize prepared_size(int pw, int ph, int w, int h) {
     // The crop is smallest at the deepest zoom with the stride's pulse at its
@@ -70,8 +83,10 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
         throw std::logic_error("the painting was released before every camera took its pixels");
     }
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
-    auto copy = std::make_shared<const gfx::Surface>(
-        gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth));
+    gfx::Surface prepared =
+        gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth);
+    gfx::sharpen(prepared, COPY_SHARPEN);
+    auto copy = std::make_shared<const gfx::Surface>(std::move(prepared));
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
 }

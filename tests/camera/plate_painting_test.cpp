@@ -67,10 +67,10 @@ Difference difference(const gfx::SurfaceView& a, const gfx::SurfaceView& b) {
 
 // A frame from the prepared copy shows the painting's region as a frame from
 // the painting itself does: mean channel difference at most 2.5 of 255, no
-// channel more than 12 apart. The two differ by the copy's extra filtering,
-// which softens the finest waves most at the widest zoom (mean about 1.55,
-// largest 8); a crop misplaced by one pixel of the copy differs by a mean of
-// 10 or more and by 39 or more somewhere.
+// channel more than 12 apart. The two differ by the copy's own filtering and
+// sharpening (measured: mean up to 1.3, largest 8); a crop misplaced by one
+// pixel of the copy differs by a mean of 10 or more and by 39 or more
+// somewhere.
 constexpr double MEAN_TOLERANCE = 2.5;
 constexpr int LARGEST_TOLERANCE = 12;
 
