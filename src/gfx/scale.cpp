@@ -249,7 +249,9 @@ AxisTaps axis_taps(int length, double start, double span, int output_length) {
 
 void Scaler::plan(AxisArea columns, AxisArea rows, int width, int height) {
     // The camera's zoom changes the crop nearly every frame, often along one
-    // axis only, so each axis keeps its tables while its lengths stay put.
+    // axis only, so each axis keeps its tables while its area and length
+    // stay put. A crop cut from a prepared copy moves by fractions of a
+    // pixel every frame, so those tables are rebuilt each frame.
     if (!(rows == rows_) || height != height_) {
         rows_ = rows;
         height_ = height;
