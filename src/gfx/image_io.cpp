@@ -68,6 +68,14 @@ struct PngContext {
     std::size_t head_size = 0;
     std::size_t head_read = 0;
     std::array<char, 200> message{};
+    // The bytes the stream holds from where decoding starts, or 0 when that
+    // cannot be known; every chunk must end within them.
+    std::uint64_t stream_size = 0;
+    std::uint64_t delivered = 0;  // bytes handed to libpng so far
+    // Where the next chunk's length field starts, past the signature, and
+    // that field's bytes as they pass.
+    std::uint64_t next_chunk_at = PNG_SIGNATURE_BYTES;
+    std::array<png_byte, 4> length_field{};
 };
 
 PngContext& context_of_io(png_structp png) {
@@ -86,8 +94,41 @@ PngContext& context_of_io(png_structp png) {
 // read or write, so they are dropped rather than printed.
 void ignore_png_warning(png_structp, png_const_charp) {}
 
+// libpng sizes a chunk's buffer by the length the chunk declares, before
+// reading it (and clears it), so a 44-byte file declaring a 2 GiB text chunk
+// would cost 2 GiB. Each length is checked against the bytes the file really
+// holds as its field goes past, before libpng acts on it; libpng reads the
+// stream strictly in order, so the offsets here are the file's own.
+void check_chunk_lengths(png_structp png, PngContext& context, const png_byte* bytes,
+                         std::size_t count) {
+    const std::uint64_t begin = context.delivered;
+    const std::uint64_t end = begin + count;
+    context.delivered = end;
+    if (context.stream_size == 0) return;
+    const auto gather = [&](std::uint64_t field_end) {
+        for (std::uint64_t at = std::max(context.next_chunk_at, begin); at < field_end; ++at) {
+            context.length_field[at - context.next_chunk_at] = bytes[at - begin];
+        }
+    };
+    constexpr std::uint64_t LENGTH_BYTES = 4;
+    // The length field, the type (4 bytes) and the CRC (4 bytes) beside the data.
+    constexpr std::uint64_t CHUNK_FRAME_BYTES = 12;
+    while (context.next_chunk_at + LENGTH_BYTES <= end) {
+        gather(context.next_chunk_at + LENGTH_BYTES);
+        const std::uint64_t chunk_end = context.next_chunk_at + CHUNK_FRAME_BYTES +
+                                        png_get_uint_32(context.length_field.data());
+        if (chunk_end > context.stream_size) {
+            png_error(png, "the file is truncated");
+        }
+        context.next_chunk_at = chunk_end;
+    }
+    gather(std::min(end, context.next_chunk_at + LENGTH_BYTES));
+}
+
 void read_from_file(png_structp png, png_bytep data, std::size_t length) {
     PngContext& context = context_of_io(png);
+    const png_byte* const start = data;
+    const std::size_t requested = length;
     const std::size_t from_head = std::min(length, context.head_size - context.head_read);
     std::memcpy(data, context.head.data() + context.head_read, from_head);
     context.head_read += from_head;
@@ -96,6 +137,7 @@ void read_from_file(png_structp png, png_bytep data, std::size_t length) {
     if (length > 0 && std::fread(data, 1, length, context.file) != length) {
         png_error(png, std::ferror(context.file) ? std::strerror(errno) : "the file is truncated");
     }
+    check_chunk_lengths(png, context, start, requested);
 }
 
 void write_to_file(png_structp png, png_bytep data, std::size_t length) {
@@ -124,6 +166,11 @@ class PngReadStruct {
         // Our own limit, checked on the header, gives the clearer message;
         // libpng's default would refuse first, above a million.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        // Every chunk but those the pixels need is skipped unread, in small
+        // pieces: text, colour profiles and the rest change nothing we draw,
+        // and kept, a compressed one could inflate to megabytes, hundreds of
+        // times over in one file.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     }
     ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngReadStruct(const PngReadStruct&) = delete;
@@ -317,12 +364,25 @@ bool encode_png(PngContext& context, const SurfaceView& surface,
     return true;
 }
 
+// The bytes from the stream's position to its end, found by seeking; 0 for a
+// stream that cannot seek (a pipe).
+std::uint64_t bytes_left(std::FILE* file) {
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) {
+        throw std::runtime_error(std::string("cannot seek in the file: ") + std::strerror(errno));
+    }
+    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
 }  // namespace
 
 Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
                           const ImageLimits& limits) {
     PngContext context;
     context.file = file;
+    context.stream_size = bytes_left(file);
     context.head_size = std::fread(context.head.data(), 1, context.head.size(), file);
     if (context.head_size < PNG_SIGNATURE_BYTES ||
         png_sig_cmp(context.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
