@@ -137,7 +137,9 @@ SDL_Event on_desktop(SDL_Event event) {
 
 }  // namespace
 
-double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
+double saver_dt(std::chrono::milliseconds elapsed) {
+    return std::clamp(static_cast<double>(elapsed.count()) / 1000.0, 0.0, MAX_DT);
+}
 
 int run_saver(const SaverTarget& target) {
     const bool host = target.window == SaverWindow::Host;
@@ -180,8 +182,7 @@ int run_saver(const SaverTarget& target) {
     ExitRules exit_rules;
 
     while (exit_rules.running() && interrupts.caught() == 0) {
-        const int elapsed_ms = clock.tick(FPS);
-        DT = saver_dt(elapsed_ms);
+        DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
