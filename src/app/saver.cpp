@@ -50,6 +50,8 @@ std::optional<std::string> variable(const char* name) {
 std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     std::string reason;
     if (!variable("SDL_VIDEODRIVER")) {
+        // An empty value would hide the driver list below from SDL.
+        unsetenv("SDL_VIDEODRIVER");
         const std::optional<std::string> x11 = variable("DISPLAY");
         const std::optional<std::string> wayland =
             window == SaverWindow::Host ? std::nullopt : variable("WAYLAND_DISPLAY");
@@ -91,9 +93,9 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
     std::vector<Output> outputs;
     switch (target.window) {
         case SaverWindow::Host:
-            if (!x_window_exists(target.host_window)) {
-                throw std::runtime_error("no window " + target.host_window_name +
-                                         " on this display");
+            if (const auto problem =
+                    unusable_x_window(target.host_window, target.host_window_name)) {
+                throw std::runtime_error(*problem);
             }
             outputs.push_back({Display::open_host(target.host_window), nullptr});
             follow_x_window(outputs.back().display.window());
@@ -151,7 +153,7 @@ int run_saver(const SaverTarget& target) {
     interrupts.exit_at_once(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
-    const XErrorWatch x_errors;
+    const XErrorWatch x_errors(host ? target.host_window : 0);
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Every pixel is drawn in software, so the frame goes straight to the
@@ -169,7 +171,16 @@ int run_saver(const SaverTarget& target) {
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) SDL_ShowCursor(SDL_DISABLE);
-    std::vector<Output> outputs = open_outputs(target);
+    std::vector<Output> outputs;
+    std::optional<XWindowVisibility> visibility;
+    try {
+        outputs = open_outputs(target);
+        if (host) visibility.emplace(target.host_window);
+    } catch (const std::runtime_error&) {
+        // The host may destroy its window while SDL takes it over.
+        if (x_errors.window_lost()) return 0;
+        throw;
+    }
     for (Output& output : outputs) {
         if (x_errors.window_lost()) return 0;
         output.scene = std::make_unique<Scene>(output.display.width(), output.display.height());
@@ -191,6 +202,8 @@ int run_saver(const SaverTarget& target) {
             if (!host || event.type == SDL_QUIT) exit_rules.observe(on_desktop(event), t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
+        // Nobody sees a hidden host window; t runs on meanwhile.
+        if (visibility && !visibility->showing()) continue;
         try {
             for (Output& output : outputs) {
                 if (host && output.display.follow_window_size()) {
