@@ -292,12 +292,30 @@ TEST(PathTextTest, ControlCharactersAndBackslashesAreEscaped) {
         {std::string("nul\x01\x1f\x7f", 6), "nul\\x01\\x1f\\x7f"},
         {"back\\slash", "back\\\\slash"},
         {"caf\xC3\xA9 \xE2\x80\x94", "caf\xC3\xA9 \xE2\x80\x94"},
+        // C1 controls: CSI, NEL and APC as UTF-8 pairs, and CSI as a lone byte
+        // (an 8-bit terminal's escape); bytes 80..9F inside other characters stay.
+        {"\xC2\x9B"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"a\xC2\x85"
+         "b\xC2\x9F",
+         "a\\xc2\\x85b\\xc2\\x9f"},
+        {"\x9B"
+         "31m",
+         "\\x9b31m"},
+        {"\xC2\xA0\xC2\x7F", "\xC2\xA0\xC2\\x7f"},
+        {"\xE2\x80", "\xE2\\x80"},
+        {"\xF0\x9F\x90\x8E", "\xF0\x9F\x90\x8E"},
+        {"\xC0\x9B", "\xC0\\x9b"},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(printable_path(raw), shown) << shown;
 }
 
 TEST(PathTextTest, TextKeepsBackslashesSoEscapedTextStaysTheSame) {
     EXPECT_EQ(printable_text("driver\nx\x1b[0m"), "driver\\nx\\x1b[0m");
+    EXPECT_EQ(printable_text("driver\xC2\x9B"
+                             "0m"),
+              "driver\\xc2\\x9b0m");
     const std::string escaped = printable_path("a\nb\\c");
     EXPECT_EQ(printable_text(escaped), escaped);
 }
