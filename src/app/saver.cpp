@@ -78,7 +78,7 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     try {
         return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     } catch (const std::runtime_error&) {
-        if (reason.empty()) reason = SDL_GetError();
+        if (reason.empty()) reason = sdl_reason();
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
