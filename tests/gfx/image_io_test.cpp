@@ -1,13 +1,18 @@
 #include "gfx/image_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/path_text.h"
@@ -360,6 +365,54 @@ TEST(ImageIoTest, FailedSaveLeavesNothingBehind) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+}
+
+// A capture killed while it writes a frame (SIGKILL, the OOM killer, a
+// power cut's last moment) leaves no half-written file and no temporary
+// beside the frames: the frame under its name is the previous one, whole.
+TEST(ImageIoTest, KilledSaveLeavesOnlyWholeFiles) {
+    // Noise, so that encoding takes long enough to be cut short.
+    Surface frame = Surface::create(1536, 1536, PixelFormat::Opaque);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            frame.row(y)[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    for (const int delay_ms : {0, 2, 10, 40}) {
+        SCOPED_TRACE(std::to_string(delay_ms) + " ms into the second save");
+        const TemporaryDirectory directory;
+        const auto target = directory.path() / "frame.png";
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            for (;;) {
+                if (write(started[1], "s", 1) != 1) _exit(1);
+                save_png(frame, target);
+            }
+        }
+        close(started[1]);
+        char byte = 0;
+        // Into the second save, which replaces the first file.
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(started[0]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+        EXPECT_TRUE(same_pixels(load_opaque_image(target), frame));
+    }
 }
 
 }  // namespace
