@@ -162,11 +162,33 @@ XWindowVisibility::XWindowVisibility(unsigned long window)
     : connection_(std::make_unique<Connection>()), window_(window) {
     connection_->display.reset(XOpenDisplay(nullptr));
     if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
+    XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
+    follow_ancestors();
+}
+
+void XWindowVisibility::follow_ancestors() {
     ::Display* display = connection_->display.get();
-    // Asked before the events are, so no change falls between the two.
-    XSelectInput(display, window, VisibilityChangeMask | StructureNotifyMask);
+    // A window is unseen when any window above it is unmapped, and the X
+    // server tells it nothing then; its ancestors' own mapping events do.
+    ::Window child = window_;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, child, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        XSelectInput(display, parent, StructureNotifyMask);
+        child = parent;
+    }
+    // Read after the events are asked for, so no change falls between the two.
+    update_viewable();
+}
+
+void XWindowVisibility::update_viewable() {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+    if (XGetWindowAttributes(connection_->display.get(), window_, &attributes) != 0) {
         viewable_ = attributes.map_state == IsViewable;
     }
 }
@@ -183,15 +205,14 @@ bool XWindowVisibility::showing() {
                 obscured_ = event.xvisibility.state == VisibilityFullyObscured;
                 break;
             case MapNotify:
-            case UnmapNotify: {
-                // The window's own mapping says nothing of its ancestors';
-                // the server knows whether it can be seen.
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(display, window_, &attributes) != 0) {
-                    viewable_ = attributes.map_state == IsViewable;
-                }
+            case UnmapNotify:
+                // The window's own or an ancestor's; the server knows
+                // whether the window can now be seen.
+                update_viewable();
                 break;
-            }
+            case ReparentNotify:
+                if (event.xreparent.window == window_) follow_ancestors();
+                break;
             default:
                 break;
         }

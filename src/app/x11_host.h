@@ -74,9 +74,9 @@ bool x_window_exists(unsigned long id);
 // Throws if `window` is not an X11 window.
 void follow_x_window(SDL_Window* window);
 
-// Whether anyone can see the host's window: it is unmapped (or a window
-// above it in the tree is), or it lies wholly under other windows, and then
-// drawing into it is wasted. Watched on a connection of its own, which asks
+// Whether anyone can see the host's window: not when it is unmapped (or a
+// window above it in the tree is), or lies wholly under other windows, and
+// then drawing into it is wasted. Watched on a connection of its own, which asks
 // the X server for the window's visibility and mapping events; SDL's
 // connection does not ask for them and drops them.
 class XWindowVisibility {
@@ -91,6 +91,9 @@ class XWindowVisibility {
 
   private:
     struct Connection;
+    void follow_ancestors();
+    void update_viewable();
+
     std::unique_ptr<Connection> connection_;
     unsigned long window_ = 0;
     bool obscured_ = false;

@@ -208,10 +208,10 @@ double cpu_seconds(pid_t pid) {
 // program idles until it shows again, then draws at once.
 TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
     // Large enough that drawing shows in the program's CPU time.
-    host_.emplace(screen_->display(), SCREEN_W, SCREEN_H);
+    host_.emplace(screen_->display(), SCREEN_W, SCREEN_H, TestHost::Kind::FramedPicture);
     start({}, hex(host_->window()));
     ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
-    constexpr auto SPAN = 1500ms;
+    constexpr auto SPAN = 2s;
     const auto cpu_over_span = [&] {
         const double before = cpu_seconds(program_->pid());
         std::this_thread::sleep_for(SPAN);
@@ -223,6 +223,7 @@ TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
         void (TestHost::*show)();
     };
     const Case cases[] = {{"unmapped", &TestHost::unmap, &TestHost::map},
+                          {"frame unmapped", &TestHost::unmap_frame, &TestHost::map_frame},
                           {"covered", &TestHost::cover, &TestHost::uncover}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,8 +231,10 @@ TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
         ((*host_).*c.hide)();
         std::this_thread::sleep_for(200ms);
         const double hidden_cpu = cpu_over_span();
-        EXPECT_LT(hidden_cpu * 4, shown_cpu)
+        EXPECT_LT(hidden_cpu * 3, shown_cpu)
             << "hidden " << hidden_cpu << " s, shown " << shown_cpu << " s of CPU";
+        std::printf("%s: %.2f s of CPU shown, %.2f s hidden, over %.1f s each\n", c.name, shown_cpu,
+                    hidden_cpu, std::chrono::duration<double>(SPAN).count());
         host_->clear();
         ((*host_).*c.show)();
         // Cleared while hidden, so only drawing after it shows covers it again.

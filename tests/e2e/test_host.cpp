@@ -67,7 +67,14 @@ TestHost::TestHost(const std::string& display, int width, int height, Kind kind)
                                 static_cast<unsigned>(height), 0, 0, InputOnly, CopyFromParent, 0,
                                 &attributes);
     } else {
-        window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
+        ::Window parent = RootWindow(x, screen);
+        if (kind == Kind::FramedPicture) {
+            frame_ = XCreateSimpleWindow(x, parent, 0, 0, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, 0, 0);
+            XMapRaised(x, frame_);
+            parent = frame_;
+        }
+        window_ = XCreateSimpleWindow(x, parent, 0, 0, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, 0, BACKGROUND);
     }
     XSelectInput(x, window_, KeyPressMask | ButtonPressMask | PointerMotionMask);
@@ -121,6 +128,16 @@ void TestHost::uncover() {
     XDestroyWindow(connection_->display, cover_);
     XSync(connection_->display, False);
     cover_ = 0;
+}
+
+void TestHost::unmap_frame() {
+    XUnmapWindow(connection_->display, frame_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::map_frame() {
+    XMapRaised(connection_->display, frame_);
+    XSync(connection_->display, False);
 }
 
 bool TestHost::wait_for_follower(std::chrono::milliseconds timeout) const {

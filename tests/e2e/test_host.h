@@ -30,7 +30,9 @@ class TestHost {
     // What the window shows before anyone draws into it.
     static constexpr std::uint32_t BACKGROUND = 0xFF00FF;
 
-    enum class Kind { Picture, InputOnlyWindow };
+    // A top-level window; one inside a frame window of the host's, as a
+    // settings dialog's preview is; or an input-only window.
+    enum class Kind { Picture, FramedPicture, InputOnlyWindow };
 
     // A mapped width × height window at (0, 0) on `display`, of the screen's
     // own depth; throws if the display cannot be opened.
@@ -49,6 +51,9 @@ class TestHost {
     // Lays a window of the host's own over the whole window, or takes it away.
     void cover();
     void uncover();
+    // Unmaps or maps the frame around a FramedPicture window.
+    void unmap_frame();
+    void map_frame();
     // Waits until another client (the saver) has asked for the window's
     // structure events, as it does once it has taken the window over.
     bool wait_for_follower(std::chrono::milliseconds timeout) const;
@@ -61,6 +66,7 @@ class TestHost {
     std::unique_ptr<XConnection> connection_;
     unsigned long window_ = 0;
     unsigned long cover_ = 0;
+    unsigned long frame_ = 0;
 };
 
 // The pixels of any window on `display` (another program's, say).
