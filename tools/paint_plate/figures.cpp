@@ -20,6 +20,7 @@ namespace {
 constexpr double WARM_REACH = 0.075;     // lantern light falloff radius, fraction of width
 constexpr double RIDER_REACH = 0.10;     // the same on the rider, a hand-span nearer the lantern
 constexpr double FACE_REACH = 0.13;      // skin gives back more of the light
+constexpr double HORSE_REACH = 0.26;     // the faint warmth on the horse's near side
 constexpr double RIM_WIDTH = 0.0032;     // moonlit edge width, fraction of width
 constexpr double FORM_SOFTNESS = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t FOLD_SEED = 919;
@@ -229,6 +230,29 @@ void paint_glass(Image& canvas, const Mask& glass, const Lights& lights) {
     }
 }
 
+// Thin lines of the moon's light laid over what is painted: the topline and the
+// shining sides of the hair. Brightest near the moon, and coming and going as a
+// brush leaves a rim.
+void paint_moonlit(Image& canvas, const Mask& whole, double strength, const Lights& lights) {
+    const Box box = covered_box(whole, 0);
+    if (box.empty()) return;
+    for (int y = box.y0; y <= box.y1; ++y) {
+        for (int x = box.x0; x <= box.x1; ++x) {
+            const float m = whole.at(x, y);
+            if (m <= 0.0F) continue;
+            const Vec2 p{x + 0.5, y + 0.5};
+            const double found = smoothstep(
+                0.25, 0.7,
+                fractal_noise(p.x / lights.width * 30.0, p.y / lights.width * 30.0, 2, RIM_SEED));
+            const double near_moon = bell(length(lights.moon - p) / (lights.moon_radius * 3.5));
+            const Rgb rim_colour = mix(palette::RIM, palette::RIM_PEAK, to_float(near_moon));
+            Rgb& c = canvas.at(x, y);
+            c = mix(c, rim_colour,
+                    to_float(m * strength * (0.45 + 0.55 * found) * (0.7 + 0.3 * near_moon)));
+        }
+    }
+}
+
 // The horse's eye and flared nostril: small, but they make the head a head.
 void paint_face(Image& canvas, const Frame& frame) {
     Mask socket(frame.width(), frame.height());
@@ -265,7 +289,19 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     const Material far_side{palette::CORE_SHADOW, 0.3F, 0.35F, 0.2F};
     Material coat{palette::COAT, 0.55F, 1.0F, 1.0F};
     coat.gloss = &horse.gloss;
+    // The lantern hangs high behind the withers: its light reaches the croup, the
+    // near shoulder and the neck faintly, and leaves the rest of the coat black.
+    coat.near = 0.07F;
+    coat.reach = HORSE_REACH;
+    Material mass = coat;
+    mass.rim = 0.0F;
+    mass.sheen = 0.8F;
+    mass.softness = FORM_SOFTNESS * 2.2;
     const Material hair{palette::COAT, 0.35F, 0.8F, 0.8F};
+    Material horn{palette::HORN, 0.2F, 0.6F, 0.3F};
+    horn.softness = FORM_SOFTNESS * 0.3;
+    Material sole{palette::SOLE, 0.0F, 0.3F, 0.2F};
+    sole.softness = FORM_SOFTNESS * 0.2;
     const Material cloak{palette::CLOAK_SHADOW, 0.0F, 0.6F, 1.0F, false, true};
 
     // The rider: near enough the lantern that it models him, and in planes.
@@ -307,8 +343,15 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
 
     paint_part(canvas, horse.far_legs, far_side, lights, frame);
     paint_part(canvas, horse.body, coat, lights, frame);
+    paint_part(canvas, horse.shoulder, mass, lights, frame);
+    paint_part(canvas, horse.barrel, mass, lights, frame);
+    paint_part(canvas, horse.quarters, mass, lights, frame);
+    paint_part(canvas, horse.horn, horn, lights, frame);
+    paint_part(canvas, horse.soles, sole, lights, frame);
     paint_face(canvas, frame);
     paint_part(canvas, horse.hair, hair, lights, frame);
+    paint_moonlit(canvas, horse.topline, 0.85, lights);
+    paint_moonlit(canvas, horse.hair_shine, 0.45, lights);
     paint_part(canvas, rider.bridle, leather, lights, frame);
     paint_part(canvas, rider.cloak, cloak, lights, frame);
     paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
@@ -340,9 +383,9 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
 
     Mask all = horse.far_legs;
     for (const Mask* m :
-         {&horse.body, &horse.hair, &rider.cloak, &rider.saddle_cloth, &rider.saddle, &rider.coat,
-          &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume, &rider.arm,
-          &rider.gloves, &rider.lantern, &rider.glass}) {
+         {&horse.body, &horse.hair, &horse.horn, &rider.cloak, &rider.saddle_cloth, &rider.saddle,
+          &rider.coat, &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume,
+          &rider.arm, &rider.gloves, &rider.lantern, &rider.glass}) {
         merge_max(all, *m);
     }
     return all;

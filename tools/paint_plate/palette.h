@@ -28,6 +28,8 @@ inline constexpr Rgb CORE_SHADOW{7, 7, 10};
 inline constexpr Rgb SHEEN{44, 52, 66};
 inline constexpr Rgb RIM{110, 126, 148};
 inline constexpr Rgb RIM_PEAK{168, 182, 200};
+inline constexpr Rgb HORN{20, 18, 17};
+inline constexpr Rgb SOLE{78, 72, 62};
 inline constexpr Rgb FLAME_CORE{255, 244, 200};
 inline constexpr Rgb FLAME{255, 196, 96};
 inline constexpr Rgb GLASS{236, 142, 52};

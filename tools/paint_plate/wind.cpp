@@ -20,7 +20,10 @@ constexpr std::uint32_t DUST_SEED = 73;
 constexpr std::uint32_t LEAF_SEED = 1793;
 constexpr Rgb DUST{132, 128, 118};
 constexpr Rgb LEAF{38, 28, 22};
-constexpr double SHADOW_STRENGTH = 0.55;
+constexpr Rgb SHADOW{26, 26, 26};
+constexpr Rgb CONTACT{12, 12, 13};
+constexpr double SHADOW_STRENGTH = 0.62;
+constexpr double CONTACT_STRENGTH = 0.85;
 
 void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
     for (int y = 0; y < canvas.height(); ++y) {
@@ -34,16 +37,26 @@ void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
 }  // namespace
 
 void paint_ground_shadow(Image& canvas, const Frame& frame) {
-    // The moon stands behind the rider, so the shadow falls toward the viewer, pooled
-    // under the body and darkest at the planted hooves.
+    // The moon stands behind the horse, so its shadow falls toward the viewer: a soft
+    // pool under the body, a shadow thrown forward from each planted leg, and a hard
+    // dark contact where each hoof meets the road.
     Mask shadow(frame.width(), frame.height());
-    fill_ellipse(shadow, frame.at(0.50, 0.925), frame.span(0.13), frame.span(0.018), 0.0);
+    fill_ellipse(shadow, frame.at(0.485, 0.938), frame.span(0.135), frame.span(0.020), -0.02);
+    fill_ellipse(shadow, frame.at(0.600, 0.935), frame.span(0.05), frame.span(0.012), 0.0);
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-        fill_ellipse(shadow, frame.at(hoof.x - 0.005, hoof.y + 0.012), frame.span(0.03),
-                     frame.span(0.008), 0.0);
+        fill_tapered_path(shadow, {{frame.at(hoof.x, hoof.y + 0.004), frame.span(0.010)},
+                                   {frame.at(hoof.x - 0.012, hoof.y + 0.035), frame.span(0.016)}});
     }
     shadow = blurred(shadow, frame.span(0.008));
-    darken_under(canvas, shadow, palette::RUTS * 0.5F, to_float(SHADOW_STRENGTH));
+    darken_under(canvas, shadow, SHADOW, to_float(SHADOW_STRENGTH));
+
+    Mask contact(frame.width(), frame.height());
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        fill_ellipse(contact, frame.at(hoof.x + 0.001, hoof.y + 0.003), frame.span(0.017),
+                     frame.span(0.0045), 0.0);
+    }
+    contact = blurred(contact, frame.span(0.0018));
+    darken_under(canvas, contact, CONTACT, to_float(CONTACT_STRENGTH));
 }
 
 void paint_dust(Image& canvas, const Frame& frame) {
