@@ -24,6 +24,7 @@ constexpr double HORSE_REACH = 0.26;     // the faint warmth on the horse's near
 constexpr double RIM_WIDTH = 0.0032;     // moonlit edge width, fraction of width
 constexpr double FORM_SOFTNESS = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t FOLD_SEED = 919;
+constexpr double FOLDS = 4.5;  // across the cloak's fan
 constexpr std::uint32_t RIM_SEED = 3301;
 constexpr double HALO_REACH = 0.25;  // fraction of width beyond which the lantern's halo is nil
 
@@ -51,7 +52,9 @@ struct Lights {
     Vec2 moon;
     double moon_radius;
     Vec2 flame;
-    Vec2 clasp;  // where the cloak is fastened; its folds fan out from here
+    Vec2 clasp;    // where the cloak is fastened; its folds fan out from here
+    Vec2 fan_top;  // toward the ends of its upper and lower edges
+    Vec2 fan_bottom;
     double width;
 };
 
@@ -104,17 +107,29 @@ double in_planes(double light, int planes) {
     return (whole + smoothstep(0.35, 0.65, at - whole)) / planes;
 }
 
-// Cloth streaming from a pinned point falls into folds that fan out with the wind:
-// light on the ridges, dark in the troughs.
+// Cloth streaming from a pinned point falls into folds that fan out from it toward
+// the free end. Across each fold the side turned up to the lantern takes the light,
+// the side turned down falls into shadow and the trough between is darkest; a wave
+// running down the cloth with the wind breaks the folds up.
 double fold_shade(Vec2 p, const Lights& lights) {
     const Vec2 from = p - lights.clasp;
-    const double angle = steady_atan2(from.y, -from.x);
+    const auto angle_of = [](Vec2 v) { return steady_atan2(v.y, -v.x); };
+    // Most folds run through the sail between the two far ends; the cloth hanging down
+    // the rider's back below them holds only a few.
+    const double top = angle_of(lights.fan_top - lights.clasp);
+    const double bottom = angle_of(lights.fan_bottom - lights.clasp);
+    const double fan = (angle_of(from) - top) / (bottom - top);
+    const double across = fan < 1.0 ? fan : 1.0 + (fan - 1.0) * 0.25;
     const double reach = length(from) / lights.width;
     // Irregular spacing: the phase drifts with noise along and across the cloth.
-    const double drift = fractal_noise(reach * 9.0, angle * 2.5, 4, FOLD_SEED) - 0.5;
-    const double folds = steady_sin(angle * 16.0 + drift * 9.0 + reach * 22.0);
-    const double ripple = fractal_noise(reach * 40.0, angle * 12.0, 3, FOLD_SEED + 1) - 0.5;
-    return 0.8 + (0.22 * folds + 0.25 * ripple) * smoothstep(0.0, 0.05, reach);
+    const double drift = fractal_noise(reach * 6.0, across * 2.0, 3, FOLD_SEED) - 0.5;
+    const double wave = steady_sin(reach * 45.0 - across * 3.0 + drift * 3.0);
+    const double phase = 2.0 * PI * FOLDS * across + drift * 7.0 + wave * 0.5;
+    const double height = steady_sin(phase);
+    const double facing = -steady_cos(phase);
+    const double ripple = fractal_noise(reach * 40.0, across * 20.0, 2, FOLD_SEED + 1) - 0.5;
+    const double depth = smoothstep(0.0, 0.05, reach);
+    return 0.85 + depth * (0.24 * facing + 0.14 * height + 0.10 * wave + 0.15 * ripple);
 }
 
 void paint_part(Image& canvas, const Mask& whole, const Material& material, const Lights& lights,
@@ -282,8 +297,12 @@ void paint_face(Image& canvas, const Frame& frame) {
 Mask paint_figures(Image& canvas, const Frame& frame) {
     const HorseMasks horse = shape_horse(frame);
     const RiderMasks rider = shape_rider(frame);
-    const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(MOON_RADIUS),
-                        frame.at(ravelmoor::LANTERN_P), rider.clasp,
+    const Lights lights{frame.at(ravelmoor::MOON_C),
+                        frame.span(MOON_RADIUS),
+                        frame.at(ravelmoor::LANTERN_P),
+                        rider.clasp,
+                        rider.fan_top,
+                        rider.fan_bottom,
                         static_cast<double>(frame.width())};
 
     const Material far_side{palette::CORE_SHADOW, 0.3F, 0.35F, 0.2F};
@@ -303,6 +322,10 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     Material sole{palette::SOLE, 0.0F, 0.3F, 0.2F};
     sole.softness = FORM_SOFTNESS * 0.2;
     const Material cloak{palette::CLOAK_SHADOW, 0.0F, 0.6F, 1.0F, false, true};
+    Material lining{palette::CLOAK_LINING, 0.25F, 0.5F, 1.0F};
+    lining.near = 1.0F;
+    lining.warm_tint = palette::CLOAK_LIT;
+    lining.softness = FORM_SOFTNESS * 0.3;
 
     // The rider: near enough the lantern that it models him, and in planes.
     const auto worn = [](Rgb base, float sheen, float rim, float near, Rgb tint) {
@@ -350,10 +373,11 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     paint_part(canvas, horse.soles, sole, lights, frame);
     paint_face(canvas, frame);
     paint_part(canvas, horse.hair, hair, lights, frame);
-    paint_moonlit(canvas, horse.topline, 0.85, lights);
-    paint_moonlit(canvas, horse.hair_shine, 0.45, lights);
+    paint_moonlit(canvas, horse.topline, 0.65, lights);
+    paint_moonlit(canvas, horse.hair_shine, 0.32, lights);
     paint_part(canvas, rider.bridle, leather, lights, frame);
     paint_part(canvas, rider.cloak, cloak, lights, frame);
+    paint_part(canvas, rider.cloak_lining, lining, lights, frame);
     paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
     paint_part(canvas, rider.saddle, leather, lights, frame);
     paint_part(canvas, rider.straps, leather, lights, frame);

@@ -216,7 +216,7 @@ void shape_topline(HorseMasks& horse, const Frame& frame) {
         for (const Landmark& l : points) path.push_back({frame.at(l.x, l.y + INSET), radius});
         fill_tapered_path(horse.topline, smooth_open(path, CURVE_SAMPLES));
     };
-    const double r = frame.span(0.0020);
+    const double r = frame.span(0.0017);
     along({{0.345, 0.446},
            {0.352, 0.436},
            {0.372, 0.418},

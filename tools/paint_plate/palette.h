@@ -38,6 +38,7 @@ inline constexpr Rgb SKIN_MID{120, 62, 28};
 inline constexpr Rgb SKIN_DARK{48, 30, 22};
 inline constexpr Rgb CLOAK_SHADOW{62, 18, 20};
 inline constexpr Rgb CLOAK_LIT{140, 46, 32};
+inline constexpr Rgb CLOAK_LINING{100, 50, 36};
 inline constexpr Rgb RIDER_COAT{18, 19, 25};
 inline constexpr Rgb LEATHER{30, 22, 18};
 inline constexpr Rgb BRASS{120, 84, 40};
