@@ -163,7 +163,7 @@ void shape_gloss(HorseMasks& horse, const Frame& frame) {
                                                 {0.718, 0.385, 0.003},
                                                 {0.732, 0.438, 0.002}}));  // face
     fill_ellipse(horse.gloss, frame.at(0.688, 0.382), frame.span(0.009), frame.span(0.007), 0.6);
-    horse.gloss = blurred(horse.gloss, frame.span(0.005));
+    horse.gloss = blurred_locally(horse.gloss, frame.span(0.005));
 }
 
 std::vector<Vec2> outline_of(const Frame& frame, std::initializer_list<Landmark> points) {
@@ -201,9 +201,9 @@ void shape_masses(HorseMasks& horse, const Frame& frame) {
                                                     {0.452, 0.540},
                                                     {0.458, 0.475}}));
     const double feather = frame.span(0.008);
-    horse.shoulder = blurred(horse.shoulder, feather);
-    horse.barrel = blurred(horse.barrel, feather);
-    horse.quarters = blurred(horse.quarters, feather);
+    horse.shoulder = blurred_locally(horse.shoulder, feather);
+    horse.barrel = blurred_locally(horse.barrel, feather);
+    horse.quarters = blurred_locally(horse.quarters, feather);
 }
 
 // The moon behind the horse draws a thin cool line along its topline: the ears and

@@ -47,7 +47,7 @@ void paint_ground_shadow(Image& canvas, const Frame& frame) {
         fill_tapered_path(shadow, {{frame.at(hoof.x, hoof.y + 0.004), frame.span(0.010)},
                                    {frame.at(hoof.x - 0.012, hoof.y + 0.035), frame.span(0.016)}});
     }
-    shadow = blurred(shadow, frame.span(0.008));
+    shadow = blurred_locally(shadow, frame.span(0.008));
     darken_under(canvas, shadow, SHADOW, to_float(SHADOW_STRENGTH));
 
     Mask contact(frame.width(), frame.height());
@@ -55,7 +55,7 @@ void paint_ground_shadow(Image& canvas, const Frame& frame) {
         fill_ellipse(contact, frame.at(hoof.x + 0.001, hoof.y + 0.003), frame.span(0.017),
                      frame.span(0.0045), 0.0);
     }
-    contact = blurred(contact, frame.span(0.0018));
+    contact = blurred_locally(contact, frame.span(0.0018));
     darken_under(canvas, contact, CONTACT, to_float(CONTACT_STRENGTH));
 }
 
