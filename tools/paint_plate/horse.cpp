@@ -228,14 +228,14 @@ void shape_topline(HorseMasks& horse, const Frame& frame) {
            {0.553, 0.421},
            {0.570, 0.406}},
           r);
-    along({{0.662, 0.306}, {0.678, 0.297}, {0.690, 0.300}, {0.697, 0.312}}, r);
-    // The backs of the ears.
+    along({{0.662, 0.309}, {0.668, 0.303}}, r * 0.8);
+    // The backs of the ears, turned toward the moon.
     fill_tapered_path(
         horse.topline,
-        limb(frame, {{0.664, 0.296, 0.0016}, {0.663, 0.262, 0.0014}, {0.656, 0.246, 0.0006}}));
+        limb(frame, {{0.6735, 0.296, 0.0014}, {0.6705, 0.266, 0.0012}, {0.6695, 0.244, 0.0005}}));
     fill_tapered_path(
         horse.topline,
-        limb(frame, {{0.674, 0.296, 0.0016}, {0.672, 0.262, 0.0014}, {0.668, 0.240, 0.0006}}));
+        limb(frame, {{0.6625, 0.298, 0.0013}, {0.6570, 0.270, 0.0011}, {0.6550, 0.250, 0.0005}}));
     // Only on the horse, never spilling onto the sky.
     for (std::size_t i = 0; i < horse.topline.cells().size(); ++i) {
         horse.topline.cells()[i] *= horse.body.cells()[i];

@@ -23,8 +23,9 @@ constexpr HoofPoint HOOF_WALL[] = {
     {-0.50, 0.00}, {0.40, -0.06}, {1.02, 1.00}, {-0.72, 1.00}, {-0.82, 0.58}};
 // The sole's edge: a narrow band along the ground surface, inside the wall.
 constexpr HoofPoint SOLE_EDGE[] = {{-0.70, 0.80}, {0.90, 0.80}, {1.02, 1.00}, {-0.72, 1.00}};
-// Where the middle of the ground surface lies, so a planted hoof stands on its point.
-constexpr HoofPoint HOOF_FOOTING{0.15, 1.00};
+// The point of a planted hoof that stands on its anchor: low in the wall, just above
+// the sole's edge, so the anchor falls on dark horn.
+constexpr HoofPoint HOOF_FOOTING{0.15, 0.72};
 
 struct HoofAxes {
     Vec2 coronet;

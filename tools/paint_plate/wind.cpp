@@ -22,7 +22,7 @@ constexpr Rgb DUST{132, 128, 118};
 constexpr Rgb LEAF{38, 28, 22};
 constexpr Rgb SHADOW{26, 26, 26};
 constexpr Rgb CONTACT{12, 12, 13};
-constexpr double SHADOW_STRENGTH = 0.62;
+constexpr double SHADOW_STRENGTH = 0.72;
 constexpr double CONTACT_STRENGTH = 0.85;
 
 void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
@@ -52,7 +52,7 @@ void paint_ground_shadow(Image& canvas, const Frame& frame) {
 
     Mask contact(frame.width(), frame.height());
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-        fill_ellipse(contact, frame.at(hoof.x + 0.001, hoof.y + 0.003), frame.span(0.017),
+        fill_ellipse(contact, frame.at(hoof.x + 0.001, hoof.y + 0.0065), frame.span(0.017),
                      frame.span(0.0045), 0.0);
     }
     contact = blurred_locally(contact, frame.span(0.0018));
@@ -71,7 +71,7 @@ void paint_dust(Image& canvas, const Frame& frame) {
             const double scatter = random.signed_unit();
             const double rise = random.unit();
             const double tilt = random.signed_unit();
-            const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * scatter,
+            const Vec2 at = frame.at(hoof.x - 0.034 - 0.09 * t + 0.01 * scatter,
                                      hoof.y - 0.012 - 0.03 * t * rise);
             fill_ellipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
                          0.1 * tilt);
@@ -84,7 +84,15 @@ void paint_dust(Image& canvas, const Frame& frame) {
             if (m <= 0.0F) continue;
             const double grain =
                 fractal_noise(x / frame.span(0.02), y / frame.span(0.01), 3, DUST_SEED);
-            canvas.at(x, y) = mix(canvas.at(x, y), DUST, m * to_float(0.35 + 0.4 * grain));
+            // The dust trails behind the hooves and leaves the hooves themselves clear.
+            double clear = 1.0;
+            for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+                const double dx = (frame.fx(x + 0.5) - hoof.x) / 0.018;
+                const double dy = (frame.fy(y + 0.5) - hoof.y) / 0.03;
+                clear *= 1.0 - steady_exp(-(dx * dx + dy * dy));
+            }
+            canvas.at(x, y) =
+                mix(canvas.at(x, y), DUST, m * to_float((0.35 + 0.4 * grain) * clear));
         }
     }
 }
