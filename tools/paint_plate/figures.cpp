@@ -305,7 +305,7 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
                         rider.fan_bottom,
                         static_cast<double>(frame.width())};
 
-    const Material far_side{palette::CORE_SHADOW, 0.3F, 0.35F, 0.2F};
+    const Material far_side{palette::CORE_SHADOW, 0.3F, 0.5F, 0.2F};
     Material coat{palette::COAT, 0.55F, 1.0F, 1.0F};
     coat.gloss = &horse.gloss;
     // The lantern hangs high behind the withers: its light reaches the croup, the

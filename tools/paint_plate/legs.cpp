@@ -103,6 +103,13 @@ LegMasks shape_legs(const Frame& frame) {
     fill_ellipse(legs.near_legs, frame.at(0.571, 0.752), frame.span(0.0075), frame.span(0.0050),
                  0.9);
     add_bony_point(legs, frame, 0.583, 0.757, 0.0062);  // knee
+    // The sky's sheen down the front of the forearm and the flat cannon.
+    fill_tapered_path(
+        legs.joints,
+        limb(frame, {{0.6195, 0.615, 0.0022}, {0.6100, 0.670, 0.0030}, {0.5960, 0.725, 0.0016}}));
+    fill_tapered_path(
+        legs.joints,
+        limb(frame, {{0.5800, 0.790, 0.0014}, {0.5740, 0.820, 0.0018}, {0.5690, 0.842, 0.0010}}));
     add_bony_point(legs, frame, 0.562, 0.858, 0.0055);  // fetlock
 
     // Far hind, planted under the belly: the gaskin narrowing into the hock, whose
@@ -174,7 +181,10 @@ LegMasks shape_legs(const Frame& frame) {
     add_hoof(legs, lifted_hoof(frame, near_hind_fetlock, near_hind_coronet));
     add_bony_point(legs, frame, 0.313, 0.697, 0.0055);  // point of hock
     add_bony_point(legs, frame, 0.264, 0.790, 0.0050);  // fetlock
-    add_bony_point(legs, frame, 0.404, 0.615, 0.0070);  // stifle
+    fill_tapered_path(legs.joints, limb(frame, {{0.3050, 0.708, 0.0012},
+                                                {0.2880, 0.740, 0.0018},
+                                                {0.2740, 0.768, 0.0010}}));  // cannon
+    add_bony_point(legs, frame, 0.404, 0.615, 0.0070);                       // stifle
     return legs;
 }
 
