@@ -310,12 +310,16 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     coat.gloss = &horse.gloss;
     // The lantern hangs high behind the withers: its light reaches the croup, the
     // near shoulder and the neck faintly, and leaves the rest of the coat black.
-    coat.near = 0.07F;
+    coat.near = 0.10F;
     coat.reach = HORSE_REACH;
     Material mass = coat;
     mass.rim = 0.0F;
     mass.sheen = 0.8F;
     mass.softness = FORM_SOFTNESS * 2.2;
+    // The barrel turns away under the rider and stays in half-tone between the two
+    // rounder masses.
+    Material barrel = mass;
+    barrel.sheen = 0.5F;
     const Material hair{palette::COAT, 0.35F, 0.8F, 0.8F};
     Material horn{palette::HORN, 0.2F, 0.6F, 0.3F};
     horn.softness = FORM_SOFTNESS * 0.3;
@@ -367,7 +371,7 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     paint_part(canvas, horse.far_legs, far_side, lights, frame);
     paint_part(canvas, horse.body, coat, lights, frame);
     paint_part(canvas, horse.shoulder, mass, lights, frame);
-    paint_part(canvas, horse.barrel, mass, lights, frame);
+    paint_part(canvas, horse.barrel, barrel, lights, frame);
     paint_part(canvas, horse.quarters, mass, lights, frame);
     paint_part(canvas, horse.horn, horn, lights, frame);
     paint_part(canvas, horse.soles, sole, lights, frame);
