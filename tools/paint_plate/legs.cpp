@@ -23,6 +23,8 @@ constexpr HoofPoint HOOF_WALL[] = {
     {-0.50, 0.00}, {0.40, -0.06}, {1.02, 1.00}, {-0.72, 1.00}, {-0.82, 0.58}};
 // The sole's edge: a narrow band along the ground surface, inside the wall.
 constexpr HoofPoint SOLE_EDGE[] = {{-0.70, 0.80}, {0.90, 0.80}, {1.02, 1.00}, {-0.72, 1.00}};
+// A hoof curled back in the air turns its sole half toward the viewer: a wider band.
+constexpr HoofPoint SOLE_TURNED[] = {{-0.72, 0.60}, {0.80, 0.62}, {1.10, 1.06}, {-0.74, 1.08}};
 // The point of a planted hoof that stands on its anchor: low in the wall, just above
 // the sole's edge, so the anchor falls on dark horn.
 constexpr HoofPoint HOOF_FOOTING{0.15, 0.72};
@@ -37,12 +39,16 @@ struct HoofAxes {
     }
 };
 
-void add_hoof(LegMasks& legs, const HoofAxes& hoof) {
+void add_hoof(LegMasks& legs, const HoofAxes& hoof, bool turned) {
     std::vector<Vec2> wall;
     for (const HoofPoint p : HOOF_WALL) wall.push_back(hoof.at(p));
     fill_polygon(legs.horn, wall);
     std::vector<Vec2> sole;
-    for (const HoofPoint p : SOLE_EDGE) sole.push_back(hoof.at(p));
+    if (turned) {
+        for (const HoofPoint p : SOLE_TURNED) sole.push_back(hoof.at(p));
+    } else {
+        for (const HoofPoint p : SOLE_EDGE) sole.push_back(hoof.at(p));
+    }
     fill_polygon(legs.soles, sole);
 }
 
@@ -95,7 +101,7 @@ LegMasks shape_legs(const Frame& frame) {
              {0.555, 0.861, 0.0118},
              {0.559, 0.876, 0.0066}},
             near_fore.coronet);
-    add_hoof(legs, near_fore);
+    add_hoof(legs, near_fore, false);
     // The forearm's muscle bulges in front above the knee; behind the knee, the small
     // bone that makes its back edge angular.
     fill_ellipse(legs.near_legs, frame.at(0.603, 0.650), frame.span(0.019), frame.span(0.033),
@@ -130,7 +136,7 @@ LegMasks shape_legs(const Frame& frame) {
     fill_tapered_path(legs.far_legs, limb(frame, {{0.418, 0.660, 0.010},
                                                   {0.399, 0.694, 0.0072},
                                                   {0.388, 0.712, 0.0060}}));  // hamstring
-    add_hoof(legs, far_hind);
+    add_hoof(legs, far_hind, false);
 
     // Far fore, reaching: the knee opening, the fetlock and hoof curling back.
     const Vec2 far_fore_fetlock = frame.at(0.713, 0.770);
@@ -146,7 +152,7 @@ LegMasks shape_legs(const Frame& frame) {
              {0.713, 0.770, 0.0112},
              {0.719, 0.788, 0.0064}},
             far_fore_coronet);
-    add_hoof(legs, lifted_hoof(frame, far_fore_fetlock, far_fore_coronet));
+    add_hoof(legs, lifted_hoof(frame, far_fore_fetlock, far_fore_coronet), true);
 
     // Near hind, trailing just after push-off: the big thigh, the stifle forward, the
     // gaskin into the hock, the cannon back and the fetlock curled so the sole shows.
@@ -178,7 +184,7 @@ LegMasks shape_legs(const Frame& frame) {
                                                    {0.336, 0.650, 0.014},
                                                    {0.319, 0.694, 0.0075},
                                                    {0.312, 0.699, 0.0060}}));
-    add_hoof(legs, lifted_hoof(frame, near_hind_fetlock, near_hind_coronet));
+    add_hoof(legs, lifted_hoof(frame, near_hind_fetlock, near_hind_coronet), true);
     add_bony_point(legs, frame, 0.313, 0.697, 0.0055);  // point of hock
     add_bony_point(legs, frame, 0.264, 0.790, 0.0050);  // fetlock
     fill_tapered_path(legs.joints, limb(frame, {{0.3050, 0.708, 0.0012},

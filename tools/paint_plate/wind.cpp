@@ -87,8 +87,8 @@ void paint_dust(Image& canvas, const Frame& frame) {
             // The dust trails behind the hooves and leaves the hooves themselves clear.
             double clear = 1.0;
             for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-                const double dx = (frame.fx(x + 0.5) - hoof.x) / 0.018;
-                const double dy = (frame.fy(y + 0.5) - hoof.y) / 0.03;
+                const double dx = (frame.fx(x + 0.5) - hoof.x) / 0.02;
+                const double dy = (frame.fy(y + 0.5) - hoof.y + 0.02) / 0.05;
                 clear *= 1.0 - steady_exp(-(dx * dx + dy * dy));
             }
             canvas.at(x, y) =
