@@ -1,7 +1,6 @@
 #include "paint_plate/rider.h"
 
 #include <cmath>
-#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "paint_plate/cloak.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/limb.h"
-#include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
 
 namespace paint {
