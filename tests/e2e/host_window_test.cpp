@@ -298,7 +298,7 @@ TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
         ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
     }
     program_->send(SIGTERM);
-    expect_clean_exit();
+    expect_death_by(SIGTERM);
 }
 
 // A window that cannot show a frame is refused before anything is drawn, in
