@@ -60,9 +60,22 @@ int run_mode(const CommandLine& command_line) {
     return FAILURE_STATUS;
 }
 
+// SDL opens the session bus when its video starts. With no bus address in the
+// environment, libdbus "autolaunches" a bus daemon through the X display,
+// and that daemon outlives us: one more after every run a host starts. The
+// saver uses nothing on the bus, so an address that refuses at once keeps
+// SDL from looking further. A bus the session names is left alone.
+void never_autolaunch_a_bus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address == nullptr || *address == '\0') {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+    }
+}
+
 }  // namespace
 
 int run_main(const std::vector<std::string>& argv) {
+    never_autolaunch_a_bus();
     try {
         const char* window_variable = std::getenv(std::string(WINDOW_ID_VARIABLE).c_str());
         return run_mode(read_command_line(argv, window_variable != nullptr

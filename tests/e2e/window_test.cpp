@@ -4,7 +4,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "e2e/sandbox.h"
@@ -161,6 +165,47 @@ TEST_F(WindowTest, CaptureWithAnEmptyDriverVariableOpensNoWindow) {
     const ProcessResult result = program_->wait(60s);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(lines_of(result.out).size(), 4u) << result.out;
+}
+
+// The pids of the session-bus processes libdbus starts when a program that
+// wants the bus finds no address: "dbus-launch --autolaunch" and its daemon.
+std::set<int> autolaunched_bus_processes() {
+    std::set<int> pids;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::string command_line((std::istreambuf_iterator<char>(file)),
+                                 std::istreambuf_iterator<char>());
+        if (command_line.rfind("dbus-launch", 0) == 0 ||
+            (command_line.find("dbus-daemon") != std::string::npos &&
+             command_line.find("--session") != std::string::npos)) {
+            pids.insert(std::stoi(name));
+        }
+    }
+    return pids;
+}
+
+// Without a session bus in the environment, neither the capture nor the
+// saver leaves a bus daemon running behind it.
+TEST_F(WindowTest, NoBusDaemonOutlivesARunWithoutASessionBus) {
+    const std::set<int> before = autolaunched_bus_processes();
+    ProcessOptions options = screen_->options();
+    options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+    options.working_dir = sandbox_.dir();
+    program_.emplace(sandbox_.command({"--capture", "out", "160x90", "2"}), options);
+    EXPECT_EQ(program_->wait(60s).status, 0);
+    start({"--windowed"}, options);
+    program_->send(SIGTERM);
+    expect_clean_exit();
+
+    std::set<int> left;
+    for (const int pid : autolaunched_bus_processes()) {
+        if (before.count(pid) == 0) left.insert(pid);
+    }
+    for (const int pid : left) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " bus processes left running";
 }
 
 }  // namespace
