@@ -10,11 +10,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/display.h"
-#include "app/interrupt_watch.h"
-#include "camera/frame_interval.h"
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
+#include "platform/display.h"
+#include "platform/interrupt_watch.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {

@@ -13,15 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/display.h"
 #include "app/exit_rules.h"
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
-#include "app/interrupt_watch.h"
-#include "app/signal_death.h"
 #include "app/version.h"
-#include "app/x11_host.h"
-#include "camera/frame_interval.h"
+#include "platform/display.h"
+#include "platform/interrupt_watch.h"
+#include "platform/signal_death.h"
+#include "platform/x11_host.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {

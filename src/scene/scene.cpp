@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "camera/frame_interval.h"
-
 namespace ravelmoor {
 
 namespace {

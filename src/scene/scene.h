@@ -24,6 +24,7 @@
 #include "layers/lantern_glow.h"
 #include "layers/moon_shimmer.h"
 #include "layers/sparks.h"
+#include "scene/frame_interval.h"
 
 namespace ravelmoor {
 

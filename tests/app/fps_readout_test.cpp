@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "camera/frame_interval.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/pixel_ops.h"
 #include "scene/scene.h"

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/frame_interval.h"
 #include "gfx/image_io.h"
 #include "gfx/random.h"
 #include "scene/scene.h"

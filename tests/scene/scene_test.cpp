@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "camera/frame_interval.h"
 #include "gfx/random.h"
 #include "support/test_plate.h"
 

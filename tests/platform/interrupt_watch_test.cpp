@@ -1,10 +1,10 @@
-#include "app/interrupt_watch.h"
+#include "platform/interrupt_watch.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/signal_death.h"
+#include "platform/signal_death.h"
 
 namespace ravelmoor {
 namespace {
