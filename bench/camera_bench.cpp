@@ -1,10 +1,14 @@
 // The plate camera's whole step (crop, smooth scale, and the veil when it is
-// up) on a generated 2560 x 1440 painting, at three screen sizes.
+// up) on a generated 2560 x 1440 painting, at three screen sizes; and a run
+// of frames over paintings of the sizes that ship or have shipped (1920,
+// 2560 and 3840 wide), sampled from the copy prepared for the screen and
+// from the full painting, side by side.
 
 #include <benchmark/benchmark.h>
 
 #include "bench_plate.h"
 #include "camera/gallop_plate.h"
+#include "camera/plate_painting.h"
 #include "gfx/surface.h"
 
 namespace {
@@ -43,6 +47,53 @@ void BM_CameraRun(benchmark::State& state, double t) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
 }
 
+// A 16:9 painting `width` pixels wide with detail at every scale.
+gfx::Surface generated_painting(int width) {
+    const int height = width * 9 / 16;
+    gfx::Surface painting = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = painting.row(y);
+        for (int x = 0; x < width; ++x) {
+            row[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 255 / width) << 16 |
+                     static_cast<std::uint32_t>(y * 255 / height) << 8 |
+                     static_cast<std::uint32_t>((x ^ y) & 0xFF);
+        }
+    }
+    return painting;
+}
+
+// Frames in a row through a whole cycle (the widest and the closest crops,
+// the veil), at 30 frames a second as the saver draws them.
+void BM_CameraCycle(benchmark::State& state) {
+    const int plate_width = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    const int height = width * 9 / 16;
+    const auto sampling = static_cast<ravelmoor::PlateSampling>(state.range(2));
+    ravelmoor::GallopPlate camera(
+        width, height, ravelmoor::PlatePainting::of(generated_painting(plate_width)), sampling);
+    const gfx::Surface screen = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
+    double t = 0.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(camera.step(screen, t));
+        benchmark::ClobberMemory();
+        t += 1.0 / 30;
+        if (t >= ravelmoor::CYCLE) t = 0.0;
+    }
+    state.SetLabel(sampling == ravelmoor::PlateSampling::Full ? "full painting" : "prepared copy");
+}
+
+void plate_and_screen_sizes(benchmark::internal::Benchmark* benchmark) {
+    for (const int plate : {1920, 2560, 3840}) {
+        for (const int screen : {1280, 1920, 3840}) {
+            for (const auto sampling :
+                 {ravelmoor::PlateSampling::Full, ravelmoor::PlateSampling::Prepared}) {
+                benchmark->Args({plate, screen, static_cast<int>(sampling)});
+            }
+        }
+    }
+    benchmark->ArgNames({"plate", "screen", "full"})->Unit(benchmark::kMicrosecond);
+}
+
 void screen_sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160});
     benchmark->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
@@ -52,5 +103,6 @@ BENCHMARK_CAPTURE(BM_CameraStep, push_in, T_PUSH_IN)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_CameraStep, veiled, T_VEILED)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_CameraRun, push_in, T_PUSH_IN)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_CameraRun, veiled, T_VEILED)->Apply(screen_sizes);
+BENCHMARK(BM_CameraCycle)->Apply(plate_and_screen_sizes);
 
 }  // namespace

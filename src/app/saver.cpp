@@ -168,9 +168,17 @@ int run_until_stopped(const SaverTarget& target) {
     // we exit; the host manages its own.
     if (!host) SDL_ShowCursor(SDL_DISABLE);
     std::vector<Output> outputs = open_outputs(target);
-    for (Output& output : outputs) {
+    // Decoded once for every monitor. The last scene takes the painting over,
+    // so its full-size pixels are gone before that scene builds its layers.
+    PlatePainting painting = PlatePainting::located();
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (x_errors.window_lost()) return 0;
-        output.scene = std::make_unique<Scene>(output.display.width(), output.display.height());
+        Output& output = outputs[index];
+        const int w = output.display.width();
+        const int h = output.display.height();
+        output.scene = index + 1 < outputs.size()
+                           ? std::make_unique<Scene>(w, h, painting)
+                           : std::make_unique<Scene>(w, h, std::move(painting));
     }
     interrupts.note_only();
     // Started after the scenes are built, so building them counts in neither

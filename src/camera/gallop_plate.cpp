@@ -6,8 +6,6 @@
 #include <system_error>
 
 #include "gfx/blit.h"
-#include "gfx/image_io.h"
-#include "gfx/path_text.h"
 #include "gfx/scale.h"
 
 namespace ravelmoor {
@@ -52,30 +50,32 @@ std::optional<std::filesystem::path> find_plate() {
     return std::nullopt;
 }
 
-namespace {
-
-std::filesystem::path located_plate() {
-    auto path = find_plate();
-    if (!path) throw PlateNotFound();
-    return *path;
-}
-
-}  // namespace
-
-GallopPlate::GallopPlate(int w, int h) : GallopPlate(w, h, located_plate()) {}
+GallopPlate::GallopPlate(int w, int h) : GallopPlate(w, h, PlatePainting::located()) {}
 
 GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
-    : img_(gfx::load_opaque_image(plate_path)),
-      pw_(img_.width()),
-      ph_(img_.height()),
+    : GallopPlate(w, h, PlatePainting::load(plate_path)) {}
+
+GallopPlate::GallopPlate(int w, int h, PlatePainting&& painting, PlateSampling sampling)
+    : GallopPlate(w, h, painting, sampling) {
+    painting.release();
+}
+
+GallopPlate::GallopPlate(int w, int h, PlatePainting& painting, PlateSampling sampling)
+    : pw_(painting.width()),
+      ph_(painting.height()),
       w_(w),
       h_(h),
       s_(std::max(static_cast<double>(w) / pw_, static_cast<double>(h) / ph_)),
       crop_{0, 0, pw_, ph_} {
-    if (pw_ < 2 || ph_ < 2) {
-        throw std::runtime_error(gfx::printable_path(plate_path) +
-                                 ": painting smaller than 2 x 2 pixels");
-    }
+    SampledPlate sampled = painting.for_screen(w, h, sampling);
+    sampled_ = std::move(sampled.pixels);
+    x_scale_ = sampled.x_scale;
+    y_scale_ = sampled.y_scale;
+    prepared_ = sampled_->width() != pw_ || sampled_->height() != ph_;
+}
+
+gfx::SourceArea GallopPlate::sampled_crop() const {
+    return {crop_.cx * x_scale_, crop_.cy * y_scale_, crop_.cw * x_scale_, crop_.ch * y_scale_};
 }
 
 void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
@@ -102,7 +102,13 @@ void GallopPlate::place_crop(double z, double t) {
 
 void GallopPlate::compose(const gfx::SurfaceView& out, const gfx::Rect& band,
                           std::uint8_t veil_alpha) {
-    const gfx::SurfaceView cropped = img_.view().sub({crop_.cx, crop_.cy, crop_.cw, crop_.ch});
+    if (prepared_) {
+        // The crop rarely falls on the copy's pixel grid; the scaler weighs
+        // the pixels it cuts through by how much of them it covers.
+        scaler_.scale(*sampled_, sampled_crop(), out, {VEIL_COLOR, veil_alpha}, band);
+        return;
+    }
+    const gfx::SurfaceView cropped = sampled_->view().sub({crop_.cx, crop_.cy, crop_.cw, crop_.ch});
     if (crop_.cw == out.width() && crop_.ch == out.height()) {
         gfx::blit(cropped, out, 0, 0, band);
         gfx::blend_color(out, VEIL_COLOR, veil_alpha, band);
@@ -117,7 +123,7 @@ double GallopPlate::advance(double t) {
     double p = std::fmod(t, CYCLE);
     if (p < 0) p += CYCLE;
     if (p >= CYCLE) p -= CYCLE;  // a tiny negative t rounds up to a whole cycle
-    const double pulse = 1 + 0.005 * std::sin(TWO_PI * STRIDE * t - 0.7);
+    const double pulse = 1 + PULSE_DEPTH * std::sin(TWO_PI * STRIDE * t - 0.7);
     const double z_deep = (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * (p / CYCLE)) * pulse;
     if (p < CYCLE - FADE) {
         place_crop(z_deep, t);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "camera/plate_anchors.h"
+#include "camera/plate_painting.h"
 #include "gfx/scale.h"
 #include "gfx/surface.h"
 
@@ -21,6 +22,8 @@ inline constexpr double ZOOM_HI = 1.3;
 inline constexpr double CYCLE = 36.0;   // seconds
 inline constexpr double FADE = 6.0;     // seconds, at the end of each cycle
 inline constexpr double STRIDE = 1.85;  // gallop strides per second
+// The zoom's pulse at the stride, as a fraction of the zoom either way.
+inline constexpr double PULSE_DEPTH = 0.005;
 
 inline constexpr gfx::Rgb VEIL_COLOR{198, 208, 222};
 
@@ -54,6 +57,14 @@ class GallopPlate {
     // Uses the painting at `plate_path`; throws std::runtime_error if it cannot
     // be used.
     GallopPlate(int w, int h, const std::filesystem::path& plate_path);
+    // Samples a painting decoded before, sharing it with other cameras.
+    GallopPlate(int w, int h, PlatePainting& painting,
+                PlateSampling sampling = PlateSampling::Prepared);
+    // Takes the painting over: its full-size pixels are let go of here, so
+    // that only the copy for this screen outlives the camera's construction
+    // (unless the screen needs the painting itself).
+    GallopPlate(int w, int h, PlatePainting&& painting,
+                PlateSampling sampling = PlateSampling::Prepared);
 
     // Draws this frame's picture over the whole screen; returns the veil
     // strength. The same as advance(t), then draw over the whole screen.
@@ -73,6 +84,11 @@ class GallopPlate {
     const Crop& crop() const { return crop_; }
     int plate_width() const { return pw_; }
     int plate_height() const { return ph_; }
+    // What the frames are cut from: the painting itself, or a copy prepared
+    // for this screen.
+    const gfx::SurfaceView& sampled() const { return sampled_->view(); }
+    // The crop of the latest frame in the pixels of sampled().
+    gfx::SourceArea sampled_crop() const;
 
   private:
     // Sets the crop of the view at zoom z and time t.
@@ -81,7 +97,12 @@ class GallopPlate {
     // (0: none) laid over it, written into `out`.
     void compose(const gfx::SurfaceView& out, const gfx::Rect& band, std::uint8_t veil_alpha);
 
-    gfx::Surface img_;
+    // Every frame's crop is cut from these pixels, the painting or its copy,
+    // which x_scale_ and y_scale_ map the painting's pixels into.
+    std::shared_ptr<const gfx::Surface> sampled_;
+    double x_scale_;
+    double y_scale_;
+    bool prepared_;
     int pw_;
     int ph_;
     int w_;

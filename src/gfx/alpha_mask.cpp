@@ -8,14 +8,6 @@
 
 namespace gfx {
 
-namespace {
-
-// Pixels rebuilt from the mask per chunk: small enough to stay in L1 while
-// the blend kernel reads them back.
-constexpr int CHUNK_PIXELS = 256;
-
-}  // namespace
-
 AlphaMask::AlphaMask(int width, int height, Rgb color)
     : bytes_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) *
                                               static_cast<std::size_t>(height))),
@@ -52,24 +44,10 @@ void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& 
     const Rect visible =
         intersect(intersect({x, y, mask.width(), mask.height()}, destination.bounds()), clip);
     if (visible.empty()) return;
-    const kernels::BlendAlphaRow blend_row = kernels::best_blend_alpha_row();
-    const std::uint32_t color = pack({mask.color().r, mask.color().g, mask.color().b, 0});
-    alignas(32) std::uint32_t pixels[CHUNK_PIXELS];
+    const kernels::BlendMaskRow blend_row = kernels::best_blend_mask_row();
     for (int row = visible.y; row < visible.y + visible.height; ++row) {
-        const std::uint8_t* alphas = mask.row(row - y) + (visible.x - x);
-        std::uint32_t* to = destination.row(row) + visible.x;
-        // The mask's pixels are rebuilt chunk by chunk and handed to the same
-        // row kernel that blends the RGBA surface, so the arithmetic is shared.
-        for (int done = 0; done < visible.width; done += CHUNK_PIXELS) {
-            const int count = std::min(CHUNK_PIXELS, visible.width - done);
-            std::uint32_t any = 0;
-            for (int i = 0; i < count; ++i) {
-                any |= alphas[done + i];
-                pixels[i] = color | std::uint32_t{alphas[done + i]} << 24;
-            }
-            // A transparent chunk leaves the destination as it is.
-            if (any != 0) blend_row(pixels, to + done, count, surface_alpha);
-        }
+        blend_row(mask.row(row - y) + (visible.x - x), mask.color(),
+                  destination.row(row) + visible.x, visible.width, surface_alpha);
     }
 }
 

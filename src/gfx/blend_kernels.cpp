@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
 
@@ -141,6 +143,47 @@ void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std:
                          _mm_or_si128(blended, alpha_mask));
     }
     blend_color_row_scalar(destination + i, count - i, color, alpha);
+}
+
+namespace {
+
+// The mask's pixels rebuilt per chunk, small enough to stay in L1 while the
+// row kernel reads them back.
+constexpr int MASK_CHUNK_PIXELS = 256;
+
+template <BlendAlphaRow BLEND>
+void blend_mask_row_in_chunks(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                              int count, std::uint8_t surface_alpha) {
+    const std::uint32_t base = pack({color.r, color.g, color.b, 0});
+    std::uint32_t pixels[MASK_CHUNK_PIXELS];
+    for (int done = 0; done < count; done += MASK_CHUNK_PIXELS) {
+        const int chunk = std::min(MASK_CHUNK_PIXELS, count - done);
+        std::uint32_t any = 0;
+        for (int i = 0; i < chunk; ++i) {
+            any |= alphas[done + i];
+            pixels[i] = base | std::uint32_t{alphas[done + i]} << 24;
+        }
+        // A transparent chunk leaves the destination as it is.
+        if (any != 0) BLEND(pixels, destination + done, chunk, surface_alpha);
+    }
+}
+
+}  // namespace
+
+void blend_mask_row_scalar(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                           int count, std::uint8_t surface_alpha) {
+    blend_mask_row_in_chunks<blend_alpha_row_scalar>(alphas, color, destination, count,
+                                                     surface_alpha);
+}
+
+void blend_mask_row_sse2(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                         int count, std::uint8_t surface_alpha) {
+    blend_mask_row_in_chunks<blend_alpha_row_sse2>(alphas, color, destination, count,
+                                                   surface_alpha);
+}
+
+BlendMaskRow best_blend_mask_row() {
+    return cpu_has_avx2() ? blend_mask_row_avx2 : blend_mask_row_sse2;
 }
 
 BlendAlphaRow best_blend_alpha_row() {

@@ -13,6 +13,9 @@
 //   blend_color_row     one solid colour at one alpha: the same pixels as
 //                       blend_constant_row from a row filled with that colour,
 //                       without reading one.
+//   blend_mask_row      one solid colour under a row of alpha bytes: the same
+//                       pixels as blend_alpha_row from the row of that colour
+//                       with those alphas, without building that row.
 //
 // Source and destination may have any alignment but must not overlap.
 
@@ -48,9 +51,20 @@ void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, st
 void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha);
 void blend_color_row_avx2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha);
 
+using BlendMaskRow = void (*)(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                              int count, std::uint8_t surface_alpha);
+
+void blend_mask_row_scalar(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                           int count, std::uint8_t surface_alpha);
+void blend_mask_row_sse2(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                         int count, std::uint8_t surface_alpha);
+void blend_mask_row_avx2(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
+                         int count, std::uint8_t surface_alpha);
+
 // The fastest variant this processor runs.
 BlendAlphaRow best_blend_alpha_row();
 BlendConstantRow best_blend_constant_row();
 BlendColorRow best_blend_color_row();
+BlendMaskRow best_blend_mask_row();
 
 }  // namespace gfx::kernels

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
@@ -84,7 +85,59 @@ int grow_taps(int source_length, int output_length, int i, std::uint8_t* weights
     return first;
 }
 
-// One axis's taps for every output pixel, worked out in one go.
+// An area's taps: output pixel i covers [start + i * L, start + (i + 1) * L)
+// with L = span / output_length, kept within the source, and each source
+// pixel weighs its overlap. Taps that round to nothing at either end are
+// dropped, so a pixel boundary that falls a hair inside an interval costs no
+// extra tap.
+int area_taps(int source_length, double start, double span, int output_length, int bound, int i,
+              std::uint8_t* weights, int& count) {
+    const double length = static_cast<double>(source_length);
+    const double step = span / output_length;
+    const double begin = std::clamp(start + step * i, 0.0, length);
+    const double end = std::clamp(start + step * (i + 1), begin, length);
+    const int first = std::min(static_cast<int>(begin), source_length - 1);
+    const int last = std::clamp(static_cast<int>(std::ceil(end)) - 1, first,
+                                std::min(source_length - 1, first + bound - 1));
+    const double covered = end - begin;
+    if (!(covered > 0)) {
+        weights[0] = SCALE_WEIGHT_ONE;
+        count = 1;
+        return first;
+    }
+    count = last - first + 1;
+    int sum = 0;
+    int largest = 0;
+    double largest_overlap = -1;
+    for (int k = 0; k < count; ++k) {
+        const int pixel = first + k;
+        const double overlap =
+            std::min(end, pixel + 1.0) - std::max(begin, static_cast<double>(pixel));
+        weights[k] = static_cast<std::uint8_t>(
+            std::clamp(overlap / covered * SCALE_WEIGHT_ONE + 0.5, 0.0, 255.0));
+        sum += weights[k];
+        if (overlap > largest_overlap) {
+            largest_overlap = overlap;
+            largest = k;
+        }
+    }
+    weights[largest] = static_cast<std::uint8_t>(weights[largest] + SCALE_WEIGHT_ONE - sum);
+    int skipped = 0;
+    while (count > 1 && weights[skipped] == 0) {
+        ++skipped;
+        --count;
+    }
+    while (count > 1 && weights[skipped + count - 1] == 0) --count;
+    if (skipped > 0) std::memmove(weights, weights + skipped, static_cast<std::size_t>(count));
+    // The horizontal pass reads a fixed number of taps: those past the real
+    // ones must weigh nothing.
+    std::fill(weights + count, weights + last - first + 1, std::uint8_t{0});
+    return first + skipped;
+}
+
+// One axis's taps for every output pixel, worked out in one go: the exact
+// rational filter over whole source pixels, or the area filter over a real
+// interval.
 class AxisTaps {
   public:
     AxisTaps(int source_length, int output_length)
@@ -93,11 +146,28 @@ class AxisTaps {
           whole_(output_length < source_length
                      ? static_cast<std::uint8_t>(rounded_ratio(
                            std::int64_t{output_length} * SCALE_WEIGHT_ONE, source_length))
-                     : std::uint8_t{0}) {}
+                     : std::uint8_t{0}),
+          bound_(tap_bound(source_length, output_length)) {}
+
+    AxisTaps(int source_length, double start, double span, int output_length)
+        : source_length_(source_length),
+          output_length_(output_length),
+          whole_(0),
+          bound_(static_cast<int>(std::ceil(span / output_length)) + 1),
+          fractional_(true),
+          start_(start),
+          span_(span) {}
+
+    // The most taps any output pixel has.
+    int bound() const { return bound_; }
 
     // Output pixel i's first source index; its `count` weights go to
-    // `weights`, which has room for tap_bound() of them.
+    // `weights`, which has room for bound() of them.
     int taps(int i, std::uint8_t* weights, int& count) const {
+        if (fractional_) {
+            return area_taps(source_length_, start_, span_, output_length_, bound_, i, weights,
+                             count);
+        }
         if (output_length_ < source_length_) {
             return shrink_taps(source_length_, output_length_, i, whole_, weights, count);
         }
@@ -113,6 +183,10 @@ class AxisTaps {
     int source_length_;
     int output_length_;
     std::uint8_t whole_;  // a full source pixel's weight when shrinking
+    int bound_;
+    bool fractional_ = false;
+    double start_ = 0;
+    double span_ = 0;
 };
 
 void scale_nearest(const SurfaceView& source, const SurfaceView& destination) {
@@ -163,25 +237,37 @@ void scale_into(const SurfaceView& source, const SurfaceView& destination, Scale
     }
 }
 
-void Scaler::plan(int source_width, int source_height, int width, int height) {
+namespace {
+
+// An area's tables are the exact ones when its edges are whole pixels.
+AxisTaps axis_taps(int length, double start, double span, int output_length) {
+    if (start == 0 && span == length) return AxisTaps(length, output_length);
+    return AxisTaps(length, start, span, output_length);
+}
+
+}  // namespace
+
+void Scaler::plan(AxisArea columns, AxisArea rows, int width, int height) {
     // The camera's zoom changes the crop nearly every frame, often along one
-    // axis only, so each axis keeps its tables while its lengths stay put.
-    if (source_height != source_height_ || height != height_) {
-        source_height_ = source_height;
+    // axis only, so each axis keeps its tables while its area and length
+    // stay put. A crop cut from a prepared copy moves by fractions of a
+    // pixel every frame, so those tables are rebuilt each frame.
+    if (!(rows == rows_) || height != height_) {
+        rows_ = rows;
         height_ = height;
         plan_rows();
     }
-    if (source_width != source_width_ || width != width_) {
-        source_width_ = source_width;
+    if (!(columns == columns_) || width != width_) {
+        columns_ = columns;
         width_ = width;
         plan_columns();
     }
 }
 
 void Scaler::plan_rows() {
+    const AxisTaps axis = axis_taps(rows_.length, rows_.start, rows_.span, height_);
     // Rows use only their own taps, so the bound serves as the stride.
-    row_taps_ = tap_bound(source_height_, height_);
-    const AxisTaps axis(source_height_, height_);
+    row_taps_ = axis.bound();
     row_first_.resize(static_cast<std::size_t>(height_));
     row_count_.resize(static_cast<std::size_t>(height_));
     row_weights_.assign(static_cast<std::size_t>(height_) * row_taps_, 0);
@@ -196,12 +282,12 @@ void Scaler::plan_rows() {
 
 void Scaler::plan_columns() {
     const int width = width_;
-    const int source_width = source_width_;
+    const int source_width = columns_.length;
+    const AxisTaps axis = axis_taps(source_width, columns_.start, columns_.span, width);
     // Every column costs as many taps as the most any column has, padded to
     // an even count as the vector pass takes taps in pairs; laid out at the
     // bound's stride first, then packed if the bound was not reached.
-    const int bound = (tap_bound(source_width, width) + 1) / 2 * 2;
-    const AxisTaps axis(source_width, width);
+    const int bound = (axis.bound() + 1) / 2 * 2;
     column_first_.resize(static_cast<std::size_t>(width));
     column_weights_.assign(static_cast<std::size_t>(width) * bound, 0);
     int most = 0;
@@ -290,26 +376,48 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
 
 void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Veil veil,
                    const Rect& band) {
+    const int source_width = source.width();
+    const int source_height = source.height();
+    scale_area(source, {source_width, 0, static_cast<double>(source_width)},
+               {source_height, 0, static_cast<double>(source_height)}, destination, veil, band);
+}
+
+void Scaler::scale(const SurfaceView& source, const SourceArea& area,
+                   const SurfaceView& destination, Veil veil, const Rect& band) {
+    // Only the whole pixels the area touches are read.
+    const int left = std::clamp(static_cast<int>(std::floor(area.x)), 0, source.width());
+    const int top = std::clamp(static_cast<int>(std::floor(area.y)), 0, source.height());
+    const int right =
+        std::clamp(static_cast<int>(std::ceil(area.x + area.width)), left, source.width());
+    const int bottom =
+        std::clamp(static_cast<int>(std::ceil(area.y + area.height)), top, source.height());
+    const SurfaceView touched = source.sub({left, top, right - left, bottom - top});
+    scale_area(touched, {right - left, area.x - left, area.width},
+               {bottom - top, area.y - top, area.height}, destination, veil, band);
+}
+
+void Scaler::scale_area(const SurfaceView& source, AxisArea columns, AxisArea rows,
+                        const SurfaceView& destination, Veil veil, const Rect& band) {
     assert(source.format() == destination.format());
     assert(veil.alpha == 0 || !destination.has_alpha());
     const int source_width = source.width();
     const int source_height = source.height();
     const int width = destination.width();
     const int height = destination.height();
-    const Rect rows = intersect(band, destination.bounds());
-    assert(rows.empty() || (rows.x == 0 && rows.width == width));
-    const int first_row = rows.y;
-    const int end_row = rows.y + rows.height;
+    const Rect rows_drawn = intersect(band, destination.bounds());
+    assert(rows_drawn.empty() || (rows_drawn.x == 0 && rows_drawn.width == width));
+    const int first_row = rows_drawn.y;
+    const int end_row = rows_drawn.y + rows_drawn.height;
     const kernels::BlendColorRow blend_veil = kernels::best_blend_color_row();
-    if (width == 0 || height == 0 || rows.empty()) return;
-    if (source_width == 0 || source_height == 0) {
+    if (width == 0 || height == 0 || rows_drawn.empty()) return;
+    if (source_width == 0 || source_height == 0 || !(columns.span > 0) || !(rows.span > 0)) {
         // Nothing to scale, but the veil still lies over what is there.
         for (int y = first_row; y < end_row && veil.alpha != 0; ++y) {
             blend_veil(destination.row(y), width, veil.color, veil.alpha);
         }
         return;
     }
-    plan(source_width, source_height, width, height);
+    plan(columns, rows, width, height);
 
     const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
     const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
@@ -320,8 +428,10 @@ void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Ve
         column_weights_.data(), column_blocks_,
         quad_first_.data(),     quad_lanes_.data(),
         quad_weights_.data(),   column_shuffled_ ? quad_shuffles_.data() : nullptr};
-    const bool rows_copied = source_height == height;
-    const bool columns_copied = source_width == width;
+    const AxisArea whole_rows{source_height, 0, static_cast<double>(source_height)};
+    const AxisArea whole_columns{source_width, 0, static_cast<double>(source_width)};
+    const bool rows_copied = rows == whole_rows && source_height == height;
+    const bool columns_copied = columns == whole_columns && source_width == width;
     const auto row_bytes = static_cast<std::size_t>(source_width) * sizeof(std::uint32_t);
     for (int y = first_row; y < end_row; ++y) {
         std::uint32_t* out = destination.row(y);

@@ -27,6 +27,15 @@
 //   shrunk by more than about 500 times averages only part of what each
 //   output pixel covers.
 //
+// A SourceArea scales a rectangle of the source given in real pixel
+// coordinates, so a crop defined on a larger original can be cut from a
+// smaller copy of it where it falls between the copy's pixels. Each output
+// pixel i along an axis covers [start + i * L, start + (i + 1) * L) with
+// L = length / D, and each source pixel weighs its overlap with that interval
+// (an area average, also where L is below 1), rounded to byte weights as
+// above; the overlaps are worked out in double precision. An area whose
+// edges are whole pixels scales exactly as the sub-view it spans.
+//
 // A Scaler keeps the weight tables and a one-row scratch buffer between calls,
 // so scaling a stream of frames allocates nothing once it has seen the sizes:
 //
@@ -67,6 +76,15 @@ struct Veil {
     std::uint8_t alpha = 0;  // 0: no veil
 };
 
+// A rectangle of a source surface in real pixel coordinates; it must lie
+// within the source.
+struct SourceArea {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
 // The smooth filter with reusable tables and scratch. Each axis's tables are
 // rebuilt whenever its (source length, destination length) pair differs from
 // the previous call's, into buffers that keep their capacity.
@@ -80,14 +98,30 @@ class Scaler {
     // scaling it whole, and the tables carry over from band to band.
     void scale(const SurfaceView& source, const SurfaceView& destination, Veil veil,
                const Rect& band);
+    // The rows of `band` of `area` of `source` scaled to fill `destination`,
+    // then the veil. The tables are rebuilt whenever an axis's area moves.
+    void scale(const SurfaceView& source, const SourceArea& area, const SurfaceView& destination,
+               Veil veil, const Rect& band);
 
   private:
-    void plan(int source_width, int source_height, int width, int height);
+    // One axis of the source as the tables see it: `length` whole pixels,
+    // of which output pixels cover [start, start + span); whole when start
+    // is 0 and span is length.
+    struct AxisArea {
+        int length = -1;
+        double start = 0;
+        double span = 0;
+        bool operator==(const AxisArea&) const = default;
+    };
+
+    void scale_area(const SurfaceView& source, AxisArea columns, AxisArea rows,
+                    const SurfaceView& destination, Veil veil, const Rect& band);
+    void plan(AxisArea columns, AxisArea rows, int width, int height);
     void plan_rows();
     void plan_columns();
 
-    int source_width_ = -1;
-    int source_height_ = -1;
+    AxisArea columns_;
+    AxisArea rows_;
     int width_ = -1;
     int height_ = -1;
 

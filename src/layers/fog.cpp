@@ -83,11 +83,7 @@ void feather_top_edge(const gfx::SurfaceView& band) {
 }
 
 FogBank::FogBank(gfx::Surface layer, int w, int top, double speed)
-    : layer_(std::move(layer)),
-      mask_(gfx::AlphaMask::of_single_color(layer_.view())),
-      w_(w),
-      top_(top),
-      speed_(speed) {}
+    : layer_(std::move(layer)), w_(w), top_(top), speed_(speed) {}
 
 void FogBank::step(const gfx::SurfaceView& screen, double dt, double mult) {
     advance(dt, mult);
@@ -107,13 +103,8 @@ void FogBank::advance(double dt, double mult) {
 void FogBank::draw(const gfx::SurfaceView& screen, const gfx::Rect& band_rows) const {
     if (w_ <= 0) return;
     const int o = static_cast<int>(off_);
-    if (mask_ && !screen.has_alpha()) {
-        gfx::blit(*mask_, layer_.alpha(), screen, -o, top_, band_rows);
-        gfx::blit(*mask_, layer_.alpha(), screen, -o + w_, top_, band_rows);
-    } else {
-        gfx::blit(layer_.view(), screen, -o, top_, band_rows);
-        gfx::blit(layer_.view(), screen, -o + w_, top_, band_rows);
-    }
+    gfx::blit(layer_, layer_.alpha(), screen, -o, top_, band_rows);
+    gfx::blit(layer_, layer_.alpha(), screen, -o + w_, top_, band_rows);
 }
 
 Fog::Fog(int w, int h) {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "gfx/alpha_mask.h"
 #include "gfx/color.h"
+#include "gfx/sprite.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -39,18 +39,15 @@ class FogBank {
     // Draws the band at its offset where it meets `band_rows`, a rectangle of the screen.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band_rows) const;
 
-    const gfx::Surface& layer() const { return layer_; }
+    const gfx::Sprite& layer() const { return layer_; }
     int top() const { return top_; }
     double speed() const { return speed_; }
     // The scroll offset in pixels, in [0, w).
     double off() const { return off_; }
 
   private:
-    gfx::Surface layer_;
-    // The band as alpha alone: every blob has the one tint, so this draws
-    // the same pixels from a quarter of the memory. None if the layer has
-    // more than one colour.
-    std::optional<gfx::AlphaMask> mask_;
+    // Every blob has the one tint, so the band is kept as its alpha alone.
+    gfx::Sprite layer_;
     int w_;
     int top_;
     double speed_;

@@ -40,9 +40,7 @@ int LanternGlow::core_alpha(double t) { return static_cast<int>(CORE_ALPHA * lan
 
 LanternGlow::LanternGlow(int w, [[maybe_unused]] int h)
     : halo_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)),
-      core_(soft_disc(static_cast<int>(w * CORE_RADIUS), CORE_COLOR, CORE_PEAK_ALPHA)),
-      halo_mask_(gfx::AlphaMask::of_single_color(halo_.view())),
-      core_mask_(gfx::AlphaMask::of_single_color(core_.view())) {}
+      core_(soft_disc(static_cast<int>(w * CORE_RADIUS), CORE_COLOR, CORE_PEAK_ALPHA)) {}
 
 double LanternGlow::step(const gfx::SurfaceView& screen, double t, const GallopPlate& plate) {
     const double flicker = advance(t, plate);
@@ -58,16 +56,8 @@ double LanternGlow::advance(double t, const GallopPlate& plate) {
 }
 
 void LanternGlow::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
-    const auto draw_one = [&](const gfx::Surface& sprite, const std::optional<gfx::AlphaMask>& mask,
-                              std::uint8_t alpha) {
-        if (mask && !screen.has_alpha()) {
-            gfx::blit_centred(*mask, alpha, screen, at_.x, at_.y, band);
-        } else {
-            gfx::blit_centred(sprite.view().with_alpha(alpha), screen, at_.x, at_.y, band);
-        }
-    };
-    draw_one(halo_, halo_mask_, halo_alpha_);
-    draw_one(core_, core_mask_, core_alpha_);
+    gfx::blit_centred(halo_, halo_alpha_, screen, at_.x, at_.y, band);
+    gfx::blit_centred(core_, core_alpha_, screen, at_.x, at_.y, band);
 }
 
 }  // namespace ravelmoor

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "camera/gallop_plate.h"
-#include "gfx/alpha_mask.h"
+#include "gfx/sprite.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -35,16 +35,12 @@ class LanternGlow {
     static int halo_alpha(double t);
     static int core_alpha(double t);
 
-    const gfx::Surface& halo() const { return halo_; }
-    const gfx::Surface& core() const { return core_; }
+    const gfx::Sprite& halo() const { return halo_; }
+    const gfx::Sprite& core() const { return core_; }
 
   private:
-    gfx::Surface halo_;
-    gfx::Surface core_;
-    // Each sprite is one colour: drawn from its alpha alone, the same pixels
-    // from a quarter of the memory.
-    std::optional<gfx::AlphaMask> halo_mask_;
-    std::optional<gfx::AlphaMask> core_mask_;
+    gfx::Sprite halo_;
+    gfx::Sprite core_;
     ScreenPoint at_{};  // this frame's lantern on screen
     std::uint8_t halo_alpha_ = 0;
     std::uint8_t core_alpha_ = 0;

@@ -20,8 +20,7 @@ constexpr double ALPHA_SWING = 12.0;    // added at the top of the breath
 }  // namespace
 
 MoonShimmer::MoonShimmer(int w, [[maybe_unused]] int h)
-    : sprite_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)),
-      mask_(gfx::AlphaMask::of_single_color(sprite_.view())) {}
+    : sprite_(soft_disc(static_cast<int>(w * HALO_RADIUS), HALO_COLOR, HALO_PEAK_ALPHA)) {}
 
 int MoonShimmer::breath_alpha(double t) {
     // Starts the breath at its faintest: 0.5 − 0.5·cos(2πt/24).
@@ -41,11 +40,7 @@ void MoonShimmer::advance(double t, const GallopPlate& plate) {
 }
 
 void MoonShimmer::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {
-    if (mask_ && !screen.has_alpha()) {
-        gfx::blit_centred(*mask_, alpha_, screen, at_.x, at_.y, band);
-    } else {
-        gfx::blit_centred(sprite_.view().with_alpha(alpha_), screen, at_.x, at_.y, band);
-    }
+    gfx::blit_centred(sprite_, alpha_, screen, at_.x, at_.y, band);
 }
 
 }  // namespace ravelmoor

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "camera/gallop_plate.h"
-#include "gfx/alpha_mask.h"
+#include "gfx/sprite.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -26,13 +26,10 @@ class MoonShimmer {
     // The surface-wide alpha of the halo at frame time t: 6 to 18.
     static int breath_alpha(double t);
 
-    const gfx::Surface& sprite() const { return sprite_; }
+    const gfx::Sprite& sprite() const { return sprite_; }
 
   private:
-    gfx::Surface sprite_;
-    // The halo is one colour: drawn from its alpha alone, the same pixels
-    // from a quarter of the memory.
-    std::optional<gfx::AlphaMask> mask_;
+    gfx::Sprite sprite_;
     ScreenPoint at_{};  // this frame's centre on screen
     std::uint8_t alpha_ = 0;
 };

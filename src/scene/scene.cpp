@@ -24,6 +24,11 @@ Scene::Scene(int w, int h) : Scene(w, h, GallopPlate(w, h)) {}
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
     : Scene(w, h, GallopPlate(w, h, plate_path)) {}
 
+Scene::Scene(int w, int h, PlatePainting& painting) : Scene(w, h, GallopPlate(w, h, painting)) {}
+
+Scene::Scene(int w, int h, PlatePainting&& painting)
+    : Scene(w, h, GallopPlate(w, h, std::move(painting))) {}
+
 Scene::Scene(int w, int h, GallopPlate plate)
     : plate_(std::move(plate)),
       moon_(w, h),

@@ -35,6 +35,10 @@ class Scene {
     Scene(int w, int h);
     // Uses the painting at `plate_path`.
     Scene(int w, int h, const std::filesystem::path& plate_path);
+    // Uses a painting decoded before, shared with other scenes, or taken over
+    // (see GallopPlate).
+    Scene(int w, int h, PlatePainting& painting);
+    Scene(int w, int h, PlatePainting&& painting);
 
     // Draws one frame for frame time t; the frame interval is read from DT.
     void step(const gfx::SurfaceView& screen, double t);

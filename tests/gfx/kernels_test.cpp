@@ -9,6 +9,7 @@
 
 #include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 #include "gfx/scale_kernels.h"
 
@@ -85,6 +86,44 @@ TEST(BlendKernels, AlphaRowVariantsMatchTheScalarReference) {
         if (!runnable(variant)) continue;
         SCOPED_TRACE(variant.name);
         expect_blend_matches<kernels::BlendAlphaRow>(kernels::blend_alpha_row_scalar, kernel, true);
+    }
+}
+
+TEST(BlendKernels, MaskRowVariantsMatchTheAlphaRowOfTheColour) {
+    // The mask kernels against the scalar alpha-row kernel over the row of
+    // the colour with the mask's alphas: runs of 0 and 255 beside random
+    // alphas, every start offset and tail, full and partial surface alpha.
+    const std::pair<Variant, kernels::BlendMaskRow> variants[] = {
+        {{"scalar", false}, kernels::blend_mask_row_scalar},
+        {{"sse2", false}, kernels::blend_mask_row_sse2},
+        {{"avx2", true}, kernels::blend_mask_row_avx2}};
+    std::mt19937 engine(17);
+    const Rgb color{182, 192, 208};
+    for (const auto& [variant, kernel] : variants) {
+        if (!runnable(variant)) continue;
+        SCOPED_TRACE(variant.name);
+        for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
+            for (const int strength_value : {255, 254, 128, 1}) {
+                const auto strength = static_cast<std::uint8_t>(strength_value);
+                std::vector<std::uint8_t> alphas(static_cast<std::size_t>(count) + 3);
+                for (std::size_t i = 0; i < alphas.size(); ++i) {
+                    const int kind = static_cast<int>((i / 11 + word(engine) % 2) % 3);
+                    alphas[i] = kind == 0   ? 0
+                                : kind == 1 ? 255
+                                            : static_cast<std::uint8_t>(word(engine));
+                }
+                const int start = count % 3;
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i) {
+                    pixels[i] = pack({color.r, color.g, color.b, alphas[start + i]});
+                }
+                std::vector<std::uint32_t> expected = opaque_pixels(engine, pixels.size());
+                std::vector<std::uint32_t> actual = expected;
+                kernels::blend_alpha_row_scalar(pixels.data(), expected.data(), count, strength);
+                kernel(alphas.data() + start, color, actual.data(), count, strength);
+                ASSERT_EQ(actual, expected) << count << " pixels at strength " << int{strength};
+            }
+        }
     }
 }
 

@@ -308,5 +308,106 @@ TEST(Scaler, BandByBandMatchesTheWholeScale) {
     }
 }
 
+// Each output pixel's area average over [start + i * L, start + (i + 1) * L)
+// per axis, in real arithmetic: what a SourceArea's byte weights approximate.
+std::vector<double> area_weights(double start, double span, int output, int i, int length,
+                                 int& first) {
+    const double step = span / output;
+    const double begin = start + step * i;
+    const double end = begin + step;
+    first = static_cast<int>(std::floor(begin));
+    std::vector<double> weights;
+    for (int pixel = first; pixel < end && pixel < length; ++pixel) {
+        weights.push_back((std::min(end, pixel + 1.0) - std::max(begin, double(pixel))) / step);
+    }
+    return weights;
+}
+
+TEST(ScalerArea, WholePixelEdgesScaleExactlyAsTheSubView) {
+    std::mt19937 engine(5);
+    const Surface painting = random_surface(engine, 90, 60, PixelFormat::Opaque);
+    const Rect crops[] = {{0, 0, 90, 60}, {7, 3, 61, 40}, {20, 11, 45, 30}, {1, 1, 30, 50}};
+    for (const Rect& crop : crops) {
+        const Surface expected = Surface::create(40, 25, PixelFormat::Opaque);
+        Scaler().scale(painting.view().sub(crop), expected);
+        const Surface actual = Surface::create(40, 25, PixelFormat::Opaque);
+        Scaler().scale(
+            painting,
+            SourceArea{double(crop.x), double(crop.y), double(crop.width), double(crop.height)},
+            actual, {}, actual.view().bounds());
+        EXPECT_EQ(words(actual), words(expected)) << crop.x << "," << crop.y;
+    }
+}
+
+TEST(ScalerArea, HalfPixelShiftAveragesNeighbours) {
+    // Stripes 0, 255, 0, ...: an area shifted by half a pixel at 1:1 covers
+    // half of each of two neighbours, so every output pixel is mid-grey;
+    // unshifted it copies the stripes.
+    std::vector<int> stripes;
+    for (int x = 0; x < 24; ++x) stripes.push_back(x % 2 == 0 ? 0 : 255);
+    const Surface source = red_rows({stripes, stripes, stripes}, PixelFormat::Opaque);
+    const Surface shifted = Surface::create(23, 3, PixelFormat::Opaque);
+    Scaler().scale(source, SourceArea{0.5, 0, 23, 3}, shifted, {}, shifted.view().bounds());
+    for (int x = 0; x < 23; ++x) EXPECT_NEAR(shifted.pixel(x, 1).r, 127.5, 0.5) << x;
+    const Surface unshifted = Surface::create(23, 3, PixelFormat::Opaque);
+    Scaler().scale(source, SourceArea{1, 0, 23, 3}, unshifted, {}, unshifted.view().bounds());
+    for (int x = 0; x < 23; ++x) EXPECT_EQ(unshifted.pixel(x, 1).r, stripes[x + 1]) << x;
+}
+
+TEST(ScalerArea, FractionalAreasFollowTheRealAreaAverage) {
+    std::mt19937 engine(9);
+    const Surface source = random_surface(engine, 120, 80, PixelFormat::Opaque);
+    struct Case {
+        SourceArea area;
+        int width;
+        int height;
+    };
+    // Mild shrinks, as the camera cuts from its prepared copy; a slight
+    // magnification; a strong shrink; an area reaching the source's far edges.
+    const Case cases[] = {{{3.37, 2.81, 104.6, 58.9}, 97, 55},
+                          {{0.25, 0.75, 40.3, 22.7}, 43, 24},
+                          {{10.9, 5.2, 100.5, 70.1}, 31, 20},
+                          {{60.6, 40.4, 59.4, 39.6}, 50, 33}};
+    Scaler scaler;  // one for every case: the tables must follow the area
+    for (const Case& c : cases) {
+        const Surface out = Surface::create(c.width, c.height, PixelFormat::Opaque);
+        scaler.scale(source, c.area, out, {}, out.view().bounds());
+        double worst = 0;
+        for (int y = 0; y < c.height; ++y) {
+            int row_first = 0;
+            const auto rows = area_weights(c.area.y, c.area.height, c.height, y, 80, row_first);
+            for (int x = 0; x < c.width; ++x) {
+                int column_first = 0;
+                const auto columns =
+                    area_weights(c.area.x, c.area.width, c.width, x, 120, column_first);
+                double red = 0;
+                for (std::size_t j = 0; j < rows.size(); ++j) {
+                    for (std::size_t i = 0; i < columns.size(); ++i) {
+                        red += rows[j] * columns[i] *
+                               source.pixel(column_first + int(i), row_first + int(j)).r;
+                    }
+                }
+                worst = std::max(worst, std::abs(out.pixel(x, y).r - red));
+            }
+        }
+        // Byte weights and the two rounded passes stay within 2 of the real average.
+        EXPECT_LE(worst, 2.0) << c.area.x << "," << c.area.y << " to " << c.width;
+    }
+}
+
+TEST(ScalerArea, BandByBandMatchesTheWholeScale) {
+    std::mt19937 engine(13);
+    const Surface source = random_surface(engine, 100, 70, PixelFormat::Opaque);
+    const SourceArea area{4.6, 3.3, 87.7, 49.1};
+    const Surface whole = Surface::create(64, 36, PixelFormat::Opaque);
+    Scaler().scale(source, area, whole, {Rgb{198, 208, 222}, 60}, whole.view().bounds());
+    const Surface banded = Surface::create(64, 36, PixelFormat::Opaque);
+    Scaler scaler;
+    for (int top = 0; top < 36; top += 7) {
+        scaler.scale(source, area, banded, {Rgb{198, 208, 222}, 60}, {0, top, 64, 7});
+    }
+    EXPECT_EQ(words(banded), words(whole));
+}
+
 }  // namespace
 }  // namespace gfx

@@ -209,7 +209,7 @@ TEST(Fog, EveryBandIsDrawnInOrderEvenWithoutMovement) {
     for (const auto* group : {&fog.back(), &fog.front()}) {
         for (const FogBank& bank : *group) {
             EXPECT_EQ(bank.off(), 0.0);
-            gfx::blit(bank.layer().view(), expected.view(), 0, bank.top());
+            gfx::blit(bank.layer().pixels().view(), expected.view(), 0, bank.top());
         }
     }
     EXPECT_TRUE(testing_support::same_pixels(screen, expected));

@@ -83,9 +83,9 @@ TEST(LanternGlow, DrawsHaloThenCoreOnTheLanternAndReturnsTheFlicker) {
         EXPECT_EQ(layer.step(screen, t, plate), lantern_flicker(t));
 
         const ScreenPoint at = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
-        gfx::Surface halo = glow.halo().copy();
+        gfx::Surface halo = glow.halo().pixels();
         halo.set_alpha(static_cast<std::uint8_t>(LanternGlow::halo_alpha(t)));
-        gfx::Surface core = glow.core().copy();
+        gfx::Surface core = glow.core().pixels();
         core.set_alpha(static_cast<std::uint8_t>(LanternGlow::core_alpha(t)));
         gfx::blit_centred(halo.view(), reference, at.x, at.y);
         gfx::blit_centred(core.view(), reference, at.x, at.y);

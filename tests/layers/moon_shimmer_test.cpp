@@ -40,7 +40,7 @@ TEST(MoonShimmer, DrawsCentredOnTheMoonThroughTheCrop) {
         plate.step(screen, t);
         gfx::Surface reference = screen.copy();
         moon.step(screen, t, plate);
-        gfx::Surface halo = moon.sprite().copy();
+        gfx::Surface halo = moon.sprite().pixels();
         halo.set_alpha(static_cast<std::uint8_t>(MoonShimmer::breath_alpha(t)));
         const ScreenPoint at = plate.moon_screen();
         gfx::blit(halo.view(), reference.view(), static_cast<int>(at.x) - 41,

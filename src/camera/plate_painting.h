@@ -1,0 +1,75 @@
+#pragma once
+
+// The decoded painting and the copies of it prepared for screen sizes. A
+// screen far smaller than the painting would otherwise shrink a crop of
+// thousands of pixels in every frame; the copy is shrunk once, so that the
+// closest crop of the camera's cycle still maps onto the screen at about
+// 1:1, and every frame samples that instead.
+//
+//   PlatePainting painting = PlatePainting::load(path);  // decoded once
+//   GallopPlate left(1920, 1080, painting);              // shares it
+//   GallopPlate right(1280, 1024, std::move(painting));  // takes it over
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "gfx/surface.h"
+
+namespace ravelmoor {
+
+// How a camera samples the painting: from a copy prepared for its screen
+// when the painting is larger than that screen needs, or always from the
+// painting itself (to compare the two).
+enum class PlateSampling : std::uint8_t { Prepared, Full };
+
+// What a camera's frames are cut from: the painting itself or a smaller copy,
+// and how many of its pixels one painting pixel spans on each axis.
+struct SampledPlate {
+    std::shared_ptr<const gfx::Surface> pixels;
+    double x_scale = 1.0;
+    double y_scale = 1.0;
+};
+
+class PlatePainting {
+  public:
+    // Decodes the painting at `path`; throws std::runtime_error naming the
+    // file if it cannot be used (not an image, under 2 × 2 pixels).
+    static PlatePainting load(const std::filesystem::path& path);
+    // Decodes the painting found by find_plate(); throws PlateNotFound when
+    // there is none.
+    static PlatePainting located();
+    // A painting already in memory, such as a generated one.
+    static PlatePainting of(gfx::Surface pixels);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Whether the full-size pixels are still held, and a handle that tells
+    // when nothing holds them any more.
+    bool holds_pixels() const { return full_ != nullptr; }
+    std::weak_ptr<const gfx::Surface> pixels() const { return full_; }
+
+    // What a camera on a w × h screen samples. Copies are made once per copy
+    // size and shared for as long as some camera holds them.
+    SampledPlate for_screen(int w, int h, PlateSampling sampling = PlateSampling::Prepared);
+    // Lets go of the full-size pixels; cameras that sample them keep them.
+    void release() { full_.reset(); }
+
+  private:
+    explicit PlatePainting(gfx::Surface pixels);
+
+    std::shared_ptr<const gfx::Surface> full_;
+    int width_;
+    int height_;
+    std::vector<std::weak_ptr<const gfx::Surface>> copies_;
+};
+
+// The size of the copy a w × h screen samples from a pw × ph painting; the
+// painting's own size when it is no larger than that screen needs.
+struct PreparedSize {
+    int width;
+    int height;
+};
+PreparedSize prepared_size(int pw, int ph, int w, int h);
+
+}  // namespace ravelmoor
