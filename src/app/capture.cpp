@@ -74,7 +74,10 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     // program at once, however long the painting takes to decode: nothing
     // has been written yet that could be left half done.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // An empty value counts as none: SDL would take it as "any driver" and
+    // open a window on the user's display.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || *driver == '\0') setenv("SDL_VIDEODRIVER", "dummy", 1);
     SdlSession sdl(SDL_INIT_VIDEO);
     Display display = Display::open_capture(w, h);
     Scene scene(w, h);

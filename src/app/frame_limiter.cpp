@@ -1,21 +1,29 @@
 #include "app/frame_limiter.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace ravelmoor {
 
-FrameLimiter::FrameLimiter() : previous_(std::chrono::steady_clock::now()) {}
+FrameLimiter::FrameLimiter()
+    : FrameLimiter([] { return std::chrono::steady_clock::now(); },
+                   [](Duration pause) { std::this_thread::sleep_for(pause); }) {}
 
-int FrameLimiter::tick(int fps) {
+FrameLimiter::FrameLimiter(std::function<TimePoint()> now, std::function<void(Duration)> sleep)
+    : now_(std::move(now)), sleep_(std::move(sleep)), previous_(now_()) {}
+
+std::chrono::milliseconds FrameLimiter::tick(int fps) {
     using namespace std::chrono;
-    const auto due = previous_ + ceil<steady_clock::duration>(duration<double>(1.0 / fps));
-    // sleep_until on the steady clock never wakes early, so the loop runs at
-    // most fps times a second.
-    std::this_thread::sleep_until(due);
-    const auto now = steady_clock::now();
-    const auto elapsed = duration_cast<milliseconds>(now - previous_);
+    const auto interval = ceil<Duration>(duration<double>(1.0 / fps));
+    // The wait is measured from now rather than slept until a time point, so
+    // a clock that jumped back cannot make it longer than one frame; a sleep
+    // never ends early, so the loop still runs at most fps times a second.
+    const Duration left = previous_ + interval - now_();
+    if (left > Duration::zero()) sleep_(std::min(left, interval));
+    const TimePoint now = now_();
+    const auto elapsed = floor<milliseconds>(now - previous_);
     previous_ = now;
-    return static_cast<int>(elapsed.count());
+    return elapsed;
 }
 
 double clock_seconds() {

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/capture.h"
 #include "app/command_line.h"
@@ -72,7 +73,12 @@ int run_main(const std::vector<std::string>& argv) {
     } catch (const std::bad_alloc&) {
         std::cerr << "ravelmoor: out of memory\n";
     } catch (const std::exception& failure) {
-        std::cerr << "ravelmoor: " << gfx::printable_text(failure.what()) << '\n';
+        std::string text = failure.what();
+        // A library that failed without a word still gets one.
+        if (text.empty() || text.ends_with(": ")) {
+            text += "(no reason given)";
+        }
+        std::cerr << "ravelmoor: " << gfx::printable_text(text) << '\n';
     }
     return FAILURE_STATUS;
 }

@@ -51,6 +51,8 @@ std::optional<std::string> variable(const char* name) {
 std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     std::string reason;
     if (!variable("SDL_VIDEODRIVER")) {
+        // An empty value would hide the driver list below from SDL.
+        unsetenv("SDL_VIDEODRIVER");
         const std::optional<std::string> x11 = variable("DISPLAY");
         const std::optional<std::string> wayland =
             window == SaverWindow::Host ? std::nullopt : variable("WAYLAND_DISPLAY");
@@ -77,7 +79,7 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     try {
         return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     } catch (const std::runtime_error&) {
-        if (reason.empty()) reason = SDL_GetError();
+        if (reason.empty()) reason = sdl_reason();
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
@@ -92,9 +94,9 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
     std::vector<Output> outputs;
     switch (target.window) {
         case SaverWindow::Host:
-            if (!x_window_exists(target.host_window)) {
-                throw std::runtime_error("no window " + target.host_window_name +
-                                         " on this display");
+            if (const auto problem =
+                    unusable_x_window(target.host_window, target.host_window_name)) {
+                throw std::runtime_error(*problem);
             }
             outputs.push_back({Display::open_host(target.host_window), nullptr});
             follow_x_window(outputs.back().display.window());
@@ -149,7 +151,7 @@ int run_until_stopped(const SaverTarget& target) {
     interrupts.exit_at_once(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
-    const XErrorWatch x_errors;
+    const XErrorWatch x_errors(host ? target.host_window : 0);
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Every pixel is drawn in software, so the frame goes straight to the
@@ -167,7 +169,16 @@ int run_until_stopped(const SaverTarget& target) {
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) SDL_ShowCursor(SDL_DISABLE);
-    std::vector<Output> outputs = open_outputs(target);
+    std::vector<Output> outputs;
+    std::optional<XWindowVisibility> visibility;
+    try {
+        outputs = open_outputs(target);
+        if (host) visibility.emplace(target.host_window);
+    } catch (const std::runtime_error&) {
+        // The host may destroy its window while SDL takes it over.
+        if (x_errors.window_lost()) return 0;
+        throw;
+    }
     // Decoded once for every monitor. The last scene takes the painting over,
     // so its full-size pixels are gone before that scene builds its layers.
     PlatePainting painting = PlatePainting::located();
@@ -190,8 +201,7 @@ int run_until_stopped(const SaverTarget& target) {
     if (target.show_fps) readout.emplace(clock_seconds(), process_cpu_seconds());
 
     while (exit_rules.running() && interrupts.caught() == 0) {
-        const int elapsed_ms = clock.tick(FPS);
-        DT = saver_dt(elapsed_ms);
+        DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -200,6 +210,8 @@ int run_until_stopped(const SaverTarget& target) {
             if (!host || event.type == SDL_QUIT) exit_rules.observe(on_desktop(event), t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
+        // Nobody sees a hidden host window; t runs on meanwhile.
+        if (visibility && !visibility->showing()) continue;
         try {
             for (Output& output : outputs) {
                 if (host && output.display.follow_window_size()) {
@@ -228,7 +240,9 @@ int run_until_stopped(const SaverTarget& target) {
 
 }  // namespace
 
-double saver_dt(int elapsed_ms) { return std::min(MAX_DT, elapsed_ms / 1000.0); }
+double saver_dt(std::chrono::milliseconds elapsed) {
+    return std::clamp(static_cast<double>(elapsed.count()) / 1000.0, 0.0, MAX_DT);
+}
 
 int run_saver(const SaverTarget& target) {
     const int signal = run_until_stopped(target);

@@ -25,6 +25,7 @@
 // answers, rather than SDL's fall-back to drivers that draw nowhere (which
 // only SDL_VIDEODRIVER can choose).
 
+#include <chrono>
 #include <string>
 
 namespace ravelmoor {
@@ -46,8 +47,9 @@ inline constexpr double MAX_DT = 0.05;  // seconds: a slow frame moves things at
 
 int run_saver(const SaverTarget& target = {});
 
-// The frame interval dt for a frame that took `elapsed_ms` whole
-// milliseconds: that time in seconds, at most MAX_DT.
-double saver_dt(int elapsed_ms);
+// The frame interval dt for a frame that took `elapsed` whole milliseconds:
+// that time in seconds, at least 0 (a clock that went back) and at most
+// MAX_DT (a slow frame, or a process stopped for days).
+double saver_dt(std::chrono::milliseconds elapsed);
 
 }  // namespace ravelmoor

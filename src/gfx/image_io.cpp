@@ -68,6 +68,14 @@ struct PngContext {
     std::size_t head_size = 0;
     std::size_t head_read = 0;
     std::array<char, 200> message{};
+    // The bytes the stream holds from where decoding starts, or 0 when that
+    // cannot be known; every chunk must end within them.
+    std::uint64_t stream_size = 0;
+    std::uint64_t delivered = 0;  // bytes handed to libpng so far
+    // Where the next chunk's length field starts, past the signature, and
+    // that field's bytes as they pass.
+    std::uint64_t next_chunk_at = PNG_SIGNATURE_BYTES;
+    std::array<png_byte, 4> length_field{};
 };
 
 PngContext& context_of_io(png_structp png) {
@@ -86,8 +94,41 @@ PngContext& context_of_io(png_structp png) {
 // read or write, so they are dropped rather than printed.
 void ignore_png_warning(png_structp, png_const_charp) {}
 
+// libpng sizes a chunk's buffer by the length the chunk declares, before
+// reading it (and clears it), so a 44-byte file declaring a 2 GiB text chunk
+// would cost 2 GiB. Each length is checked against the bytes the file really
+// holds as its field goes past, before libpng acts on it; libpng reads the
+// stream strictly in order, so the offsets here are the file's own.
+void check_chunk_lengths(png_structp png, PngContext& context, const png_byte* bytes,
+                         std::size_t count) {
+    const std::uint64_t begin = context.delivered;
+    const std::uint64_t end = begin + count;
+    context.delivered = end;
+    if (context.stream_size == 0) return;
+    const auto gather = [&](std::uint64_t field_end) {
+        for (std::uint64_t at = std::max(context.next_chunk_at, begin); at < field_end; ++at) {
+            context.length_field[at - context.next_chunk_at] = bytes[at - begin];
+        }
+    };
+    constexpr std::uint64_t LENGTH_BYTES = 4;
+    // The length field, the type (4 bytes) and the CRC (4 bytes) beside the data.
+    constexpr std::uint64_t CHUNK_FRAME_BYTES = 12;
+    while (context.next_chunk_at + LENGTH_BYTES <= end) {
+        gather(context.next_chunk_at + LENGTH_BYTES);
+        const std::uint64_t chunk_end = context.next_chunk_at + CHUNK_FRAME_BYTES +
+                                        png_get_uint_32(context.length_field.data());
+        if (chunk_end > context.stream_size) {
+            png_error(png, "the file is truncated");
+        }
+        context.next_chunk_at = chunk_end;
+    }
+    gather(std::min(end, context.next_chunk_at + LENGTH_BYTES));
+}
+
 void read_from_file(png_structp png, png_bytep data, std::size_t length) {
     PngContext& context = context_of_io(png);
+    const png_byte* const start = data;
+    const std::size_t requested = length;
     const std::size_t from_head = std::min(length, context.head_size - context.head_read);
     std::memcpy(data, context.head.data() + context.head_read, from_head);
     context.head_read += from_head;
@@ -96,6 +137,7 @@ void read_from_file(png_structp png, png_bytep data, std::size_t length) {
     if (length > 0 && std::fread(data, 1, length, context.file) != length) {
         png_error(png, std::ferror(context.file) ? std::strerror(errno) : "the file is truncated");
     }
+    check_chunk_lengths(png, context, start, requested);
 }
 
 void write_to_file(png_structp png, png_bytep data, std::size_t length) {
@@ -124,6 +166,11 @@ class PngReadStruct {
         // Our own limit, checked on the header, gives the clearer message;
         // libpng's default would refuse first, above a million.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        // Every chunk but those the pixels need is skipped unread, in small
+        // pieces: text, colour profiles and the rest change nothing we draw,
+        // and kept, a compressed one could inflate to megabytes, hundreds of
+        // times over in one file.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     }
     ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngReadStruct(const PngReadStruct&) = delete;
@@ -217,37 +264,6 @@ File open_regular_file(const std::filesystem::path& path) {
     return file;
 }
 
-// Removes the temporary file unless the write was committed by renaming it.
-class TemporaryFile {
-  public:
-    TemporaryFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(path_.c_str());
-    }
-
-    // The open stream, which now owns the descriptor.
-    File open_stream(const std::filesystem::path& final_path) {
-        File file(::fdopen(fd_, "wb"));
-        if (!file) throw io_error(final_path, std::strerror(errno));
-        fd_ = -1;
-        return file;
-    }
-    void commit(const std::filesystem::path& final_path) {
-        if (std::rename(path_.c_str(), final_path.c_str()) != 0) {
-            throw io_error(final_path, std::strerror(errno));
-        }
-        committed_ = true;
-    }
-
-  private:
-    std::filesystem::path path_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 std::string random_suffix() {
     constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr std::size_t ALPHABET_SIZE = sizeof(ALPHABET) - 1;
@@ -262,24 +278,113 @@ std::string random_suffix() {
     return suffix;
 }
 
-// Creates a new file beside `path` under a name nobody can guess in advance.
-// O_EXCL refuses any existing entry, a symlink included, so another user who
-// can write to the directory cannot redirect the write.
-std::unique_ptr<TemporaryFile> create_temporary_beside(const std::filesystem::path& path) {
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        std::string name = ".";
-        name += path.filename().string();
-        name += ".partial-";
-        name += random_suffix();
-        std::filesystem::path temporary = path;
-        temporary.replace_filename(name);
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) return std::make_unique<TemporaryFile>(temporary, fd);
-        if (errno != EEXIST) throw io_error(path, std::strerror(errno));
-    }
-    throw io_error(path, "cannot find an unused temporary name");
+// A name beside `path` that nobody can guess in advance.
+std::filesystem::path temporary_name_beside(const std::filesystem::path& path) {
+    std::filesystem::path temporary = path;
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".partial-";
+    name += random_suffix();
+    temporary.replace_filename(name);
+    return temporary;
 }
+
+// The file a frame is written into before it takes its name. Where the file
+// system allows, it has no name at all until it is complete (O_TMPFILE), so
+// a process killed while writing leaves nothing behind; elsewhere it is
+// created under an unpredictable name beside the final one, exclusively:
+// O_EXCL refuses any existing entry, a symlink included, so another user who
+// can write to the directory cannot redirect the write. Either is removed
+// unless committed.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::filesystem::path& final_path) {
+        std::filesystem::path directory = final_path.parent_path();
+        if (directory.empty()) directory = ".";
+        fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        // Linking it into place later goes through /proc unless we may link
+        // a descriptor directly; without either, a named file it is.
+        if (fd_ >= 0 && ::access(proc_path().c_str(), F_OK) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fd_ >= 0) return;
+        for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+            std::filesystem::path temporary = temporary_name_beside(final_path);
+            fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0644);
+            if (fd_ >= 0) {
+                name_ = std::move(temporary);
+                return;
+            }
+            if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+        }
+        throw io_error(final_path, "cannot find an unused temporary name");
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
+    }
+
+    // A stream on the file, with a descriptor of its own; ours stays open
+    // for the commit.
+    File open_stream(const std::filesystem::path& final_path) const {
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw io_error(final_path, std::strerror(errno));
+        File file(::fdopen(fd, "wb"));
+        if (!file) {
+            const int saved_errno = errno;
+            ::close(fd);
+            throw io_error(final_path, std::strerror(saved_errno));
+        }
+        return file;
+    }
+
+    // Gives the complete file its final name, replacing what was there.
+    void commit(const std::filesystem::path& final_path) {
+        if (name_.empty()) {
+            // Straight to the final name when it is free; otherwise under a
+            // temporary name first, since only a rename replaces an entry.
+            if (link_to(final_path)) {
+                committed_ = true;
+                return;
+            }
+            if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+            for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && name_.empty(); ++attempt) {
+                std::filesystem::path temporary = temporary_name_beside(final_path);
+                if (link_to(temporary)) {
+                    name_ = std::move(temporary);
+                } else if (errno != EEXIST) {
+                    throw io_error(final_path, std::strerror(errno));
+                }
+            }
+            if (name_.empty()) throw io_error(final_path, "cannot find an unused temporary name");
+        }
+        if (std::rename(name_.c_str(), final_path.c_str()) != 0) {
+            throw io_error(final_path, std::strerror(errno));
+        }
+        committed_ = true;
+    }
+
+  private:
+    std::string proc_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+    // Links the unnamed file at `path`; false with errno set if it cannot.
+    bool link_to(const std::filesystem::path& path) const {
+        // AT_EMPTY_PATH needs a capability most users lack; /proc's link to
+        // the descriptor serves everyone else.
+        if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno == EEXIST) return false;
+        return ::linkat(AT_FDCWD, proc_path().c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) ==
+               0;
+    }
+
+    int fd_ = -1;
+    std::filesystem::path name_;  // empty while the file has no name
+    bool committed_ = false;
+};
 
 bool encode_png(PngContext& context, const SurfaceView& surface,
                 std::vector<png_byte>& row_buffer) {
@@ -317,12 +422,25 @@ bool encode_png(PngContext& context, const SurfaceView& surface,
     return true;
 }
 
+// The bytes from the stream's position to its end, found by seeking; 0 for a
+// stream that cannot seek (a pipe).
+std::uint64_t bytes_left(std::FILE* file) {
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) {
+        throw std::runtime_error(std::string("cannot seek in the file: ") + std::strerror(errno));
+    }
+    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
 }  // namespace
 
 Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
                           const ImageLimits& limits) {
     PngContext context;
     context.file = file;
+    context.stream_size = bytes_left(file);
     context.head_size = std::fread(context.head.data(), 1, context.head.size(), file);
     if (context.head_size < PNG_SIGNATURE_BYTES ||
         png_sig_cmp(context.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
@@ -362,8 +480,8 @@ Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& 
 }
 
 void save_png(const SurfaceView& surface, const std::filesystem::path& path) {
-    const std::unique_ptr<TemporaryFile> temporary = create_temporary_beside(path);
-    File file = temporary->open_stream(path);
+    TemporaryFile temporary(path);
+    File file = temporary.open_stream(path);
     PngContext context;
     context.file = file.get();
     std::vector<png_byte> row_buffer(static_cast<std::size_t>(surface.width()) * 3);
@@ -374,7 +492,7 @@ void save_png(const SurfaceView& surface, const std::filesystem::path& path) {
     if (std::fclose(file.release()) != 0 && encoded && write_error == 0) write_error = errno;
     if (!encoded) throw io_error(path, context.message.data());
     if (write_error != 0) throw io_error(path, std::strerror(write_error));
-    temporary->commit(path);
+    temporary.commit(path);
 }
 
 }  // namespace gfx

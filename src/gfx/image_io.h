@@ -33,10 +33,13 @@ Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& 
 Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
                           const ImageLimits& limits = {});
 
-// Writes the surface as an 8-bit RGB PNG. The file appears complete or not at
-// all: it is written under an unpredictable temporary name beside its final
-// one, created exclusively (never through a symlink planted there), mode
-// 0644 before the umask, and renamed into place; on failure it is removed.
+// Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
+// file appears complete or not at all, and never through a symlink planted
+// beside it: it is written as an unnamed file (O_TMPFILE) and linked into
+// place once complete, so even a killed process leaves nothing behind; where
+// the file system cannot, under an unpredictable temporary name beside its
+// final one, created exclusively, and renamed into place. On failure nothing
+// is left.
 void save_png(const SurfaceView& surface, const std::filesystem::path& path);
 
 }  // namespace gfx

@@ -13,9 +13,12 @@
 
 namespace gfx {
 
-// The path's bytes with each control character (below 0x20, and 0x7F) written
-// as a C escape (\n, \t, \r, or \xHH) and each backslash doubled, so the text
-// reads back unambiguously. Every other byte is kept as it is.
+// The path's bytes with each control character written as a C escape (\n,
+// \t, \r, or \xHH per byte) and each backslash doubled, so the text reads
+// back unambiguously. Control characters are the C0 ones (below 0x20), DEL
+// (0x7F) and the C1 ones (U+0080 to U+009F): in UTF-8 the pairs C2 80 to
+// C2 9F, and the bytes 0x80 to 0x9F that are no part of a well-formed UTF-8
+// character. Every other byte is kept as it is.
 std::string printable_path(const std::filesystem::path& path);
 
 // The text with its control characters escaped as printable_path does;

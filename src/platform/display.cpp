@@ -7,8 +7,24 @@ namespace ravelmoor {
 
 namespace {
 
-std::runtime_error sdl_error(const std::string& what) {
-    return std::runtime_error(what + ": " + SDL_GetError());
+std::runtime_error sdl_error(const std::string& what, const std::string& fallback = {}) {
+    return std::runtime_error(what + ": " + sdl_reason(fallback));
+}
+
+// SDL gives a window its pixels either through the driver's own software
+// framebuffer or through a texture of an accelerated renderer; a driver
+// with neither (Wayland's, when the compositor offers no GL) fails without
+// saying so.
+std::string no_framebuffer_reason() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver != nullptr ? driver : "current";
+    std::string reason = "SDL's " + name + " video driver has no way to show a software frame";
+    if (name == "wayland") {
+        reason +=
+            " in this Wayland session; run the saver under Xwayland, or with "
+            "SDL_VIDEODRIVER=x11 where Xwayland is running";
+    }
+    return reason;
 }
 
 std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
@@ -21,6 +37,12 @@ bool holds_gfx_words(const SDL_Surface& surface) {
 }
 
 }  // namespace
+
+std::string sdl_reason(const std::string& fallback) {
+    const char* error = SDL_GetError();
+    if (error != nullptr && *error != '\0') return error;
+    return fallback.empty() ? "SDL gave no reason" : fallback;
+}
 
 SdlSession::SdlSession(Uint32 subsystems) {
     if (SDL_Init(subsystems) != 0) throw sdl_error("cannot start SDL video");
@@ -83,7 +105,9 @@ Display Display::open_capture(int w, int h) {
 
 SDL_Surface* Display::window_surface() const {
     SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) throw sdl_error("cannot reach the window's pixels");
+    if (surface == nullptr) {
+        throw sdl_error("cannot reach the window's pixels", no_framebuffer_reason());
+    }
     return surface;
 }
 

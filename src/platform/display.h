@@ -18,6 +18,11 @@
 
 namespace ravelmoor {
 
+// SDL's last error message, or `fallback` (else a plain "SDL gave no
+// reason") when SDL failed without setting one, so no diagnostic ends in an
+// empty reason.
+std::string sdl_reason(const std::string& fallback = {});
+
 // SDL_Init on construction, SDL_Quit on destruction; throws if SDL cannot start.
 class SdlSession {
   public:

@@ -2,8 +2,11 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,18 +18,40 @@ namespace {
 // The X protocol leaves an id's top three bits zero.
 constexpr unsigned long LARGEST_X_ID = 0x1FFFFFFF;
 
+// The fewest bits a pixel may have for SDL to present a frame into it.
+constexpr int LEAST_TRUE_COLOUR_DEPTH = 15;
+
 // Xlib's handlers are plain functions, so what they learn can only live in
 // static storage; the watch owns these cells for its lifetime.
 XErrorHandler previous_error_handler = nullptr;
 XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
+// The first failed request that named no vanished window, described, or empty.
+std::array<char, 256> first_refusal{};
+
+// Error and request names as Xlib's own handler finds them; both only read
+// Xlib's tables and send nothing to the server, so they are safe here.
+void describe_refusal(::Display* display, const XErrorEvent& error) {
+    std::array<char, 96> error_name{};
+    XGetErrorText(display, error.error_code, error_name.data(), error_name.size());
+    const std::string request_number = std::to_string(error.request_code);
+    std::array<char, 96> request_name{};
+    XGetErrorDatabaseText(display, "XRequest", request_number.c_str(), request_number.c_str(),
+                          request_name.data(), request_name.size());
+    std::snprintf(first_refusal.data(), first_refusal.size(),
+                  "%s in request %s (minor %u) on resource 0x%lX", error_name.data(),
+                  request_name.data(), static_cast<unsigned>(error.minor_code), error.resourceid);
+}
 
 int on_x_error(::Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
         window_gone = true;
-        return 0;
+    } else if (first_refusal[0] == '\0') {
+        describe_refusal(display, *error);
     }
-    return previous_error_handler != nullptr ? previous_error_handler(display, error) : 0;
+    // Never passed on: whether the error ends the run, and how, is decided
+    // between frames, where there is a clean way out.
+    return 0;
 }
 
 [[noreturn]] int on_x_io_error(::Display*) {
@@ -45,8 +70,9 @@ struct DisplayCloser {
 
 }  // namespace
 
-XErrorWatch::XErrorWatch() {
+XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
     window_gone = false;
+    first_refusal.fill('\0');
     previous_error_handler = XSetErrorHandler(on_x_error);
     previous_io_error_handler = XSetIOErrorHandler(on_x_io_error);
 }
@@ -58,7 +84,18 @@ XErrorWatch::~XErrorWatch() {
     previous_io_error_handler = nullptr;
 }
 
-bool XErrorWatch::window_lost() const { return window_gone; }
+bool XErrorWatch::window_lost() const {
+    if (window_gone) return true;
+    if (first_refusal[0] == '\0') return false;
+    // SDL's resources go with the host's window; asked once, since the
+    // answer stands.
+    if (host_window_ != 0 && !x_window_exists(host_window_)) {
+        window_gone = true;
+        return true;
+    }
+    throw std::runtime_error(std::string("the X server refused a request: ") +
+                             first_refusal.data());
+}
 
 bool x_window_exists(unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return false;
@@ -71,6 +108,29 @@ bool x_window_exists(unsigned long id) {
     const Status found = XGetWindowAttributes(display.get(), id, &attributes);
     XSetErrorHandler(previous);
     return found != 0;
+}
+
+std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name) {
+    const std::string no_window = "no window " + name + " on this display";
+    if (id == 0 || id > LARGEST_X_ID) return no_window;
+    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return no_window;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    XWindowAttributes attributes;
+    const Status found = XGetWindowAttributes(display.get(), id, &attributes);
+    XSetErrorHandler(previous);
+    if (found == 0) return no_window;
+    if (attributes.c_class == InputOnly) {
+        return "window " + name + " is an input-only window, which has no pixels to draw into";
+    }
+    const int visual_class = attributes.visual->c_class;
+    if ((visual_class != TrueColor && visual_class != DirectColor) ||
+        attributes.depth < LEAST_TRUE_COLOUR_DEPTH) {
+        return "window " + name + " has " + std::to_string(attributes.depth) +
+               "-bit colour-mapped pixels; only true-colour windows of " +
+               std::to_string(LEAST_TRUE_COLOUR_DEPTH) + " bits or more can be drawn into";
+    }
+    return std::nullopt;
 }
 
 void follow_x_window(SDL_Window* window) {
@@ -88,6 +148,76 @@ void follow_x_window(SDL_Window* window) {
     }
     XSelectInput(display, x_window, selected | StructureNotifyMask | ExposureMask);
     XFlush(display);
+}
+
+}  // namespace ravelmoor
+
+namespace ravelmoor {
+
+struct XWindowVisibility::Connection {
+    std::unique_ptr<::Display, DisplayCloser> display;
+};
+
+XWindowVisibility::XWindowVisibility(unsigned long window)
+    : connection_(std::make_unique<Connection>()), window_(window) {
+    connection_->display.reset(XOpenDisplay(nullptr));
+    if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
+    XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
+    follow_ancestors();
+}
+
+void XWindowVisibility::follow_ancestors() {
+    ::Display* display = connection_->display.get();
+    // A window is unseen when any window above it is unmapped, and the X
+    // server tells it nothing then; its ancestors' own mapping events do.
+    ::Window child = window_;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, child, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        XSelectInput(display, parent, StructureNotifyMask);
+        child = parent;
+    }
+    // Read after the events are asked for, so no change falls between the two.
+    update_viewable();
+}
+
+void XWindowVisibility::update_viewable() {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection_->display.get(), window_, &attributes) != 0) {
+        viewable_ = attributes.map_state == IsViewable;
+    }
+}
+
+XWindowVisibility::~XWindowVisibility() = default;
+
+bool XWindowVisibility::showing() {
+    ::Display* display = connection_->display.get();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+            case VisibilityNotify:
+                obscured_ = event.xvisibility.state == VisibilityFullyObscured;
+                break;
+            case MapNotify:
+            case UnmapNotify:
+                // The window's own or an ancestor's; the server knows
+                // whether the window can now be seen.
+                update_viewable();
+                break;
+            case ReparentNotify:
+                if (event.xreparent.window == window_) follow_ancestors();
+                break;
+            default:
+                break;
+        }
+    }
+    return viewable_ && !obscured_;
 }
 
 }  // namespace ravelmoor

@@ -1,27 +1,34 @@
 #pragma once
 
-// What the saver asks of Xlib itself, beside SDL: error handlers that turn a
-// vanished window or a dead X server into a clean end, and the two calls a
-// host's window needs (does it exist; tell us when it changes).
+// What the saver asks of Xlib itself, beside SDL: error handlers that turn
+// every X error into a decision of ours, and what a host's window needs (is
+// it there and fit to draw into; tell us when it changes; can anyone see it).
 //
 // Xlib's own handlers print several lines about the failed request and exit
-// with status 1. A host destroys its window while it sends SIGTERM, so the
-// next frame's drawing meets a BadWindow or BadDrawable error, and that must
-// end the saver quietly with status 0. Such an error is taken as "the window
-// is gone" whichever resource it names: when the host goes, SDL's own
-// resources tied to the window (its image, its graphics context) fail too.
-// Every other X error still reaches the handler that was there before.
+// with status 1; no error ever reaches them. A host destroys its window while
+// it sends SIGTERM, so the next frame's drawing meets a BadWindow or
+// BadDrawable error, and SDL's resources tied to the window (its graphics
+// context, its image) fail with BadGC, BadMatch and the like, some only when
+// SDL closes its connection. Once the host's window is gone, every such error
+// means "the host has ended us": status 0, nothing printed. An error while
+// the window still exists is a real failure, reported in one line.
 //
 // X headers stay inside x11_host.cpp: their macros (None, Bool, Status) and
 // their Display would clash with the rest of the program.
 
 #include <SDL.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace ravelmoor {
 
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
-// passes errors on to it. One at a time per process.
+// passes errors on to it, and let it outlive SDL, whose teardown can still
+// meet errors. One at a time per process. `host_window` is the host's window
+// id, or 0 when the saver draws into windows of its own.
 //
 // When the connection to the X server breaks, the handler writes
 // "ravelmoor: lost the display" to standard error and ends the process at
@@ -29,15 +36,28 @@ namespace ravelmoor {
 // it, and nothing is left to save.
 class XErrorWatch {
   public:
-    XErrorWatch();
+    explicit XErrorWatch(unsigned long host_window = 0);
     ~XErrorWatch();
     XErrorWatch(const XErrorWatch&) = delete;
     XErrorWatch& operator=(const XErrorWatch&) = delete;
 
-    // Whether an X request has failed on a window or drawable that no longer
-    // exists since the watch began.
+    // Whether the window drawn into is gone: a request failed on a window or
+    // drawable that no longer exists, or another request failed and the
+    // host's window has since disappeared. Any other failed request is
+    // thrown as std::runtime_error naming the error and the request.
     bool window_lost() const;
+
+  private:
+    unsigned long host_window_ = 0;
 };
+
+// Why the X window `id` cannot take a saver's frames, as one line naming it
+// by `name`, or nothing when it can: it must exist on the display DISPLAY
+// points at, be an InputOutput window, and have true-colour pixels of 15 bits
+// or more (what SDL can present a frame into). Asked on a short connection of
+// its own, so that a wrong id never reaches SDL. Ids above the 29 bits the X
+// protocol gives them, and 0, name no window.
+std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name);
 
 // Whether `id` names a window on the X display DISPLAY points at, asked on a
 // short connection of its own so that a wrong id never reaches SDL (which
@@ -53,5 +73,31 @@ bool x_window_exists(unsigned long id);
 // second client that selects button presses.
 // Throws if `window` is not an X11 window.
 void follow_x_window(SDL_Window* window);
+
+// Whether anyone can see the host's window: not when it is unmapped (or a
+// window above it in the tree is), or lies wholly under other windows, and
+// then drawing into it is wasted. Watched on a connection of its own, which asks
+// the X server for the window's visibility and mapping events; SDL's
+// connection does not ask for them and drops them.
+class XWindowVisibility {
+  public:
+    explicit XWindowVisibility(unsigned long window);
+    ~XWindowVisibility();
+    XWindowVisibility(const XWindowVisibility&) = delete;
+    XWindowVisibility& operator=(const XWindowVisibility&) = delete;
+
+    // Takes the events that arrived since the last call, without waiting.
+    bool showing();
+
+  private:
+    struct Connection;
+    void follow_ancestors();
+    void update_viewable();
+
+    std::unique_ptr<Connection> connection_;
+    unsigned long window_ = 0;
+    bool obscured_ = false;
+    bool viewable_ = true;
+};
 
 }  // namespace ravelmoor

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -213,6 +217,116 @@ TEST_F(HostWindowTest, DestroyedWindowEndsItWithZeroAndNoXError) {
         ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
         host_->destroy_window();
         expect_clean_exit();
+    }
+}
+
+// The host may destroy its window at any moment: while the program takes it
+// over, builds its scene or draws its first frames, or just after a resize,
+// when SDL replaces its image and graphics context. Errors about those
+// resources (BadGC, BadMatch...), some met only as SDL closes its connection,
+// mean the same as the window's own: the host has ended us.
+TEST_F(HostWindowTest, WindowDestroyedAtAnyMomentEndsItQuietly) {
+    const int delays_ms[] = {0, 1, 3, 10, 30, 60, 100, 200, 400};
+    for (const bool after_resize : {false, true}) {
+        for (const int delay_ms : delays_ms) {
+            SCOPED_TRACE((after_resize ? "after a resize, " : "during start-up, ") +
+                         std::to_string(delay_ms) + " ms");
+            host_.emplace(screen_->display(), HOST_W, HOST_H);
+            start({}, hex(host_->window()));
+            if (after_resize) {
+                ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+                host_->resize(HOST_W * 2, HOST_H * 2);
+            } else {
+                ASSERT_TRUE(host_->wait_for_follower(PICTURE_TIMEOUT)) << program_->wait(1s).err;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            host_->destroy_window();
+            expect_clean_exit();
+        }
+    }
+}
+
+// CPU seconds the process `pid` has used so far, from /proc.
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields 14 and 15 (user and system time), counted after the command's
+    // closing parenthesis, which may itself hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// An unmapped window or one wholly under another is not drawn into; the
+// program idles until it shows again, then draws at once.
+TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
+    // Large enough that drawing shows in the program's CPU time.
+    host_.emplace(screen_->display(), SCREEN_W, SCREEN_H, TestHost::Kind::FramedPicture);
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    constexpr auto SPAN = 2s;
+    const auto cpu_over_span = [&] {
+        const double before = cpu_seconds(program_->pid());
+        std::this_thread::sleep_for(SPAN);
+        return cpu_seconds(program_->pid()) - before;
+    };
+    struct Case {
+        const char* name;
+        void (TestHost::*hide)();
+        void (TestHost::*show)();
+    };
+    const Case cases[] = {{"unmapped", &TestHost::unmap, &TestHost::map},
+                          {"frame unmapped", &TestHost::unmap_frame, &TestHost::map_frame},
+                          {"covered", &TestHost::cover, &TestHost::uncover}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double shown_cpu = cpu_over_span();
+        ((*host_).*c.hide)();
+        std::this_thread::sleep_for(200ms);
+        const double hidden_cpu = cpu_over_span();
+        EXPECT_LT(hidden_cpu * 3, shown_cpu)
+            << "hidden " << hidden_cpu << " s, shown " << shown_cpu << " s of CPU";
+        std::printf("%s: %.2f s of CPU shown, %.2f s hidden, over %.1f s each\n", c.name, shown_cpu,
+                    hidden_cpu, std::chrono::duration<double>(SPAN).count());
+        host_->clear();
+        ((*host_).*c.show)();
+        // Cleared while hidden, so only drawing after it shows covers it again.
+        ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    }
+    program_->send(SIGTERM);
+    expect_death_by(SIGTERM);
+}
+
+// A window that cannot show a frame is refused before anything is drawn, in
+// one line that names it.
+TEST_F(HostWindowTest, UnusableWindowIsRefusedInOneLineNamingIt) {
+    const auto expect_refusal = [&](const std::string& display, unsigned long id,
+                                    const std::string& reason) {
+        ProcessOptions options_here = options(hex(id));
+        options_here.env["DISPLAY"] = display;
+        const ProcessResult result = sandbox_.run({}, options_here, 20s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("ravelmoor: window \"" + hex(id) + "\"", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+    };
+    {
+        SCOPED_TRACE("input-only");
+        const TestHost input_only(screen_->display(), HOST_W, HOST_H,
+                                  TestHost::Kind::InputOnlyWindow);
+        expect_refusal(screen_->display(), input_only.window(), "input-only");
+    }
+    {
+        SCOPED_TRACE("8-bit colour map");
+        const VirtualScreen eight_bit(640, 400, 8);
+        const TestHost mapped(eight_bit.display(), HOST_W, HOST_H);
+        expect_refusal(eight_bit.display(), mapped.window(), "8-bit");
     }
 }
 

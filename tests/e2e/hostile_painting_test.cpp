@@ -190,6 +190,91 @@ TEST(HostilePaintingTest, EachRendersOrIsRefusedInOneLine) {
     }
 }
 
+// A chunk that declares more bytes than the file holds: libpng would size
+// (and clear) a buffer by the declared length before finding the file short.
+// Measured on the program's own peak memory, with no address-space limit to
+// hide the allocation, against a run that refuses a file at once.
+TEST(HostilePaintingTest, ChunkDeclaringMoreThanTheFileCostsNoMemory) {
+    const auto peak_rss_kb = [](const std::string& bytes) {
+        const ProgramSandbox sandbox(Painting::Absent);
+        std::ofstream(sandbox.painting(), std::ios::binary) << bytes;
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        const ProcessResult result = sandbox.run(CAPTURE, options, 60s);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+        return std::pair{result.peak_rss_kb, result.err};
+    };
+    const auto [baseline_kb, baseline_err] = peak_rss_kb("not a PNG\n");
+    ASSERT_NE(baseline_err.find("is not a PNG file"), std::string::npos) << baseline_err;
+    const std::string head = std::string(
+        "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x01\x40\x00\x00\x00\xb4\x08\x02\x00\x00"
+        "\x00\x6a\x86\x62\x46",
+        33);
+    for (const char* type :
+         {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL", "ruNK", "IDAT"}) {
+        for (const std::string declared : {"\x7f\xff\xff\xff", "\x01\x00\x00\x00"}) {
+            SCOPED_TRACE(std::string(type) + " declaring " +
+                         std::to_string(
+                             png_get_uint_32(reinterpret_cast<png_const_bytep>(declared.data()))));
+            const auto [peak_kb, err] = peak_rss_kb(head + declared + type + "abc");
+            EXPECT_NE(err.find("plate.png: cannot decode the PNG: the file is truncated"),
+                      std::string::npos)
+                << err;
+            // A few megabytes of slack for the libraries' own buffers.
+            EXPECT_LT(peak_kb, baseline_kb + 8 * 1024) << "baseline " << baseline_kb << " KiB";
+        }
+    }
+}
+
+// Text and colour profiles play no part in the picture: a painting that
+// carries megabytes of them, or a compressed text that would inflate to far
+// more, renders the same frame as its twin without them.
+TEST(HostilePaintingTest, LargeTextAndProfileChunksAreSkipped) {
+    using ravelmoor::testing_support::png_files_detail::append_chunk;
+    using ravelmoor::testing_support::png_files_detail::deflated_zeros;
+    const ProgramSandbox twin_sandbox(Painting::Absent);
+    write_twin(twin_sandbox.painting(), Twin::Rgb8);
+    ProcessOptions twin_options = without_display();
+    twin_options.working_dir = twin_sandbox.dir();
+    const ProcessResult twin = twin_sandbox.run(CAPTURE, twin_options);
+    ASSERT_EQ(twin.status, 0) << twin.err;
+    const std::string twin_frame = read_file(twin_sandbox.dir() / "out" / "frame_1s.png");
+    ASSERT_FALSE(twin_frame.empty());
+
+    // 7 MiB of zeros deflated into a few kilobytes: just under what libpng
+    // itself would inflate and keep of one chunk, many times over.
+    constexpr int BOMB_MIB = 7;
+    std::string zlib_bomb = "\x78\xda";
+    const std::string slice = deflated_zeros(std::size_t{1} << 20);
+    for (int i = 0; i < BOMB_MIB; ++i) zlib_bomb += slice;
+    zlib_bomb += std::string("\x03\x00", 2);
+    // The Adler-32 of n zero bytes: a = 1, b = n, each modulo 65521.
+    ravelmoor::testing_support::png_files_detail::append_big_endian(
+        zlib_bomb,
+        static_cast<std::uint32_t>((((std::uint64_t{BOMB_MIB} << 20) % 65521) << 16) | 1));
+    std::string extra;
+    append_chunk(extra, "tEXt", "Comment" + std::string(1, '\0') + std::string(4 << 20, 'x'));
+    for (int i = 0; i < 8; ++i) {
+        append_chunk(extra, "zTXt", "Comment" + std::string(2, '\0') + zlib_bomb);
+    }
+    append_chunk(extra, "iCCP", "icc" + std::string(2, '\0') + zlib_bomb);
+
+    const ProgramSandbox sandbox(Painting::Absent);
+    write_twin(sandbox.painting(), Twin::Rgb8);
+    change_file(sandbox.painting(), [&](std::string& bytes) { bytes.insert(33, extra); });
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    const ProcessResult result = sandbox.run(CAPTURE, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(read_file(sandbox.dir() / "out" / "frame_1s.png") == twin_frame);
+    // The twin's own run is the measure: the chunks add no more than their
+    // own bytes passing through small buffers.
+    EXPECT_LT(result.peak_rss_kb, twin.peak_rss_kb + 8 * 1024) << "twin " << twin.peak_rss_kb;
+}
+
 // The largest painting accepted takes seconds to decode; Ctrl-C or SIGTERM
 // in that time ends the program at once, by the signal's default action,
 // before any directory is made.

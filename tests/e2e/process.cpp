@@ -108,7 +108,9 @@ Process::~Process() {
 
 bool Process::reap(int options) {
     if (reaped_) return true;
-    const pid_t result = waitpid(pid_, &wait_status_, options);
+    struct rusage usage {};
+    const pid_t result = wait4(pid_, &wait_status_, options, &usage);
+    if (result == pid_) peak_rss_kb_ = usage.ru_maxrss;
     if (result == pid_) reaped_ = true;
     return reaped_;
 }
@@ -134,6 +136,7 @@ ProcessResult Process::wait(std::chrono::milliseconds timeout) {
     result.exited = WIFEXITED(wait_status_);
     result.status = result.exited ? WEXITSTATUS(wait_status_) : -1;
     result.signal = WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : 0;
+    result.peak_rss_kb = peak_rss_kb_;
     result.out = read_file(output_dir_ / "out");
     result.err = read_file(output_dir_ / "err");
     return result;

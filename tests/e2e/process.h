@@ -37,6 +37,7 @@ struct ProcessResult {
     int status = -1;      // exit status when exited
     int signal = 0;       // the signal that ended it otherwise
     bool timed_out = false;
+    long peak_rss_kb = 0;  // the largest resident set the program reached, in KiB
     std::string out;
     std::string err;
 };
@@ -64,6 +65,7 @@ class Process {
     pid_t pid_ = -1;
     bool reaped_ = false;
     int wait_status_ = 0;
+    long peak_rss_kb_ = 0;
 };
 
 // Starts a program and waits for it.

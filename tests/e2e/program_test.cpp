@@ -69,6 +69,9 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
         std::vector<std::string> args;
         std::optional<std::string> display;
         std::optional<std::string> window_variable;
+        // An empty variable counts as unset; SDL itself would take it as
+        // "any driver" and fall back to one that draws nowhere.
+        std::optional<std::string> driver = std::nullopt;
     };
     // No server listens on this display number's socket.
     const std::string dead_display = ":4093";
@@ -79,12 +82,15 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
         {"host window by variable", {"-root"}, {}, "4194305"},
         {"fullscreen on a dead server", {}, dead_display, {}},
         {"host window on a dead server", {}, dead_display, "0x600008"},
+        {"fullscreen on a dead server, driver variable empty", {}, dead_display, {}, ""},
+        {"host window on a dead server, driver variable empty", {}, dead_display, "0x600008", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessOptions options = without_display();
         options.env["DISPLAY"] = c.display;
         options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
+        options.env["SDL_VIDEODRIVER"] = c.driver;
         const ProcessResult result = sandbox.run(c.args, options, std::chrono::seconds(10));
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
         EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;

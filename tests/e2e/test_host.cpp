@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -56,12 +57,26 @@ struct XConnection {
     XErrorHandler previous_handler = nullptr;
 };
 
-TestHost::TestHost(const std::string& display, int width, int height)
+TestHost::TestHost(const std::string& display, int width, int height, Kind kind)
     : connection_(std::make_unique<XConnection>(display)) {
     ::Display* x = connection_->display;
     const int screen = DefaultScreen(x);
-    window_ = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, 0, BACKGROUND);
+    if (kind == Kind::InputOnlyWindow) {
+        XSetWindowAttributes attributes{};
+        window_ = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, 0, InputOnly, CopyFromParent, 0,
+                                &attributes);
+    } else {
+        ::Window parent = RootWindow(x, screen);
+        if (kind == Kind::FramedPicture) {
+            frame_ = XCreateSimpleWindow(x, parent, 0, 0, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 0, 0, 0);
+            XMapRaised(x, frame_);
+            parent = frame_;
+        }
+        window_ = XCreateSimpleWindow(x, parent, 0, 0, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, 0, BACKGROUND);
+    }
     XSelectInput(x, window_, KeyPressMask | ButtonPressMask | PointerMotionMask);
     XMapRaised(x, window_);
     XSync(x, False);
@@ -86,6 +101,56 @@ void TestHost::destroy_window() {
     XDestroyWindow(connection_->display, window_);
     XSync(connection_->display, False);
     window_ = 0;
+}
+
+void TestHost::map() {
+    XMapRaised(connection_->display, window_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::unmap() {
+    XUnmapWindow(connection_->display, window_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::cover() {
+    ::Display* x = connection_->display;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x, window_, &attributes);
+    cover_ = XCreateSimpleWindow(x, DefaultRootWindow(x), attributes.x, attributes.y,
+                                 static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), 0, 0, 0);
+    XMapRaised(x, cover_);
+    XSync(x, False);
+}
+
+void TestHost::uncover() {
+    XDestroyWindow(connection_->display, cover_);
+    XSync(connection_->display, False);
+    cover_ = 0;
+}
+
+void TestHost::unmap_frame() {
+    XUnmapWindow(connection_->display, frame_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::map_frame() {
+    XMapRaised(connection_->display, frame_);
+    XSync(connection_->display, False);
+}
+
+bool TestHost::wait_for_follower(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(connection_->display, window_, &attributes) != 0 &&
+            (attributes.all_event_masks & StructureNotifyMask) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 void TestHost::abandon_window() {

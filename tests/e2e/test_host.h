@@ -6,6 +6,7 @@
 // hand to their saver. Like them it selects key, button and pointer events on
 // its window, so a saver that asked for button presses too would be refused.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +30,13 @@ class TestHost {
     // What the window shows before anyone draws into it.
     static constexpr std::uint32_t BACKGROUND = 0xFF00FF;
 
-    // A mapped width × height window at (0, 0) on `display`; throws if the
-    // display cannot be opened.
-    TestHost(const std::string& display, int width, int height);
+    // A top-level window; one inside a frame window of the host's, as a
+    // settings dialog's preview is; or an input-only window.
+    enum class Kind { Picture, FramedPicture, InputOnlyWindow };
+
+    // A mapped width × height window at (0, 0) on `display`, of the screen's
+    // own depth; throws if the display cannot be opened.
+    TestHost(const std::string& display, int width, int height, Kind kind = Kind::Picture);
     ~TestHost();
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -41,6 +46,17 @@ class TestHost {
     void clear();
     void resize(int width, int height);
     void destroy_window();
+    void map();
+    void unmap();
+    // Lays a window of the host's own over the whole window, or takes it away.
+    void cover();
+    void uncover();
+    // Unmaps or maps the frame around a FramedPicture window.
+    void unmap_frame();
+    void map_frame();
+    // Waits until another client (the saver) has asked for the window's
+    // structure events, as it does once it has taken the window over.
+    bool wait_for_follower(std::chrono::milliseconds timeout) const;
     // Disconnects and leaves the window behind on the server, as a host that
     // crashed with the server would.
     void abandon_window();
@@ -49,6 +65,8 @@ class TestHost {
   private:
     std::unique_ptr<XConnection> connection_;
     unsigned long window_ = 0;
+    unsigned long cover_ = 0;
+    unsigned long frame_ = 0;
 };
 
 // The pixels of any window on `display` (another program's, say).

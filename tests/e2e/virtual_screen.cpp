@@ -101,9 +101,9 @@ bool VirtualScreen::monitors_available() {
            std::filesystem::exists(DUMMY_DRIVER);
 }
 
-VirtualScreen::VirtualScreen(int width, int height) {
+VirtualScreen::VirtualScreen(int width, int height, int depth) {
     std::string screen = std::to_string(width);
-    screen.append("x").append(std::to_string(height)).append("x24");
+    screen.append("x").append(std::to_string(height)).append("x").append(std::to_string(depth));
     // -noreset: by default Xvfb resets whenever its last client leaves, and a
     // program connecting in that moment (between two xdotool calls, or as a
     // test host hands over to the next) can be refused.

@@ -43,9 +43,9 @@ class VirtualScreen {
     // and we may start Xorg (it runs as root only).
     static bool monitors_available();
 
-    // Starts Xvfb with one screen of width × height × 24 bits; throws if it
-    // does not come up.
-    VirtualScreen(int width, int height);
+    // Starts Xvfb with one screen of width × height × depth bits; throws if
+    // it does not come up.
+    VirtualScreen(int width, int height, int depth = 24);
     // Starts Xorg with one monitor of each given place and size; throws if
     // it does not come up or refuses the layout.
     explicit VirtualScreen(const std::vector<Monitor>& monitors);

@@ -150,5 +150,18 @@ TEST_F(WindowTest, CtrlCDuringStartUpEndsItAtOnce) {
     EXPECT_EQ(result.status, 0);
 }
 
+// The capture shows nothing, even on a live display, when the driver
+// variable is set but empty: that counts as unset, not as "any driver".
+TEST_F(WindowTest, CaptureWithAnEmptyDriverVariableOpensNoWindow) {
+    ProcessOptions options = screen_->options();
+    options.env["SDL_VIDEODRIVER"] = "";
+    options.working_dir = sandbox_.dir();
+    program_.emplace(sandbox_.command({"--capture", "out", "160x90", "12"}), options);
+    EXPECT_EQ(screen_->find_window(program_->pid(), 2s), std::nullopt);
+    const ProcessResult result = program_->wait(60s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(lines_of(result.out).size(), 4u) << result.out;
+}
+
 }  // namespace
 }  // namespace e2e

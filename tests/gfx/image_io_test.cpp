@@ -1,13 +1,18 @@
 #include "gfx/image_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/path_text.h"
@@ -292,12 +297,30 @@ TEST(PathTextTest, ControlCharactersAndBackslashesAreEscaped) {
         {std::string("nul\x01\x1f\x7f", 6), "nul\\x01\\x1f\\x7f"},
         {"back\\slash", "back\\\\slash"},
         {"caf\xC3\xA9 \xE2\x80\x94", "caf\xC3\xA9 \xE2\x80\x94"},
+        // C1 controls: CSI, NEL and APC as UTF-8 pairs, and CSI as a lone byte
+        // (an 8-bit terminal's escape); bytes 80..9F inside other characters stay.
+        {"\xC2\x9B"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"a\xC2\x85"
+         "b\xC2\x9F",
+         "a\\xc2\\x85b\\xc2\\x9f"},
+        {"\x9B"
+         "31m",
+         "\\x9b31m"},
+        {"\xC2\xA0\xC2\x7F", "\xC2\xA0\xC2\\x7f"},
+        {"\xE2\x80", "\xE2\\x80"},
+        {"\xF0\x9F\x90\x8E", "\xF0\x9F\x90\x8E"},
+        {"\xC0\x9B", "\xC0\\x9b"},
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(printable_path(raw), shown) << shown;
 }
 
 TEST(PathTextTest, TextKeepsBackslashesSoEscapedTextStaysTheSame) {
     EXPECT_EQ(printable_text("driver\nx\x1b[0m"), "driver\\nx\\x1b[0m");
+    EXPECT_EQ(printable_text("driver\xC2\x9B"
+                             "0m"),
+              "driver\\xc2\\x9b0m");
     const std::string escaped = printable_path("a\nb\\c");
     EXPECT_EQ(printable_text(escaped), escaped);
 }
@@ -342,6 +365,54 @@ TEST(ImageIoTest, FailedSaveLeavesNothingBehind) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+}
+
+// A capture killed while it writes a frame (SIGKILL, the OOM killer, a
+// power cut's last moment) leaves no half-written file and no temporary
+// beside the frames: the frame under its name is the previous one, whole.
+TEST(ImageIoTest, KilledSaveLeavesOnlyWholeFiles) {
+    // Noise, so that encoding takes long enough to be cut short.
+    Surface frame = Surface::create(1536, 1536, PixelFormat::Opaque);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            frame.row(y)[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    for (const int delay_ms : {0, 2, 10, 40}) {
+        SCOPED_TRACE(std::to_string(delay_ms) + " ms into the second save");
+        const TemporaryDirectory directory;
+        const auto target = directory.path() / "frame.png";
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            for (;;) {
+                if (write(started[1], "s", 1) != 1) _exit(1);
+                save_png(frame, target);
+            }
+        }
+        close(started[1]);
+        char byte = 0;
+        // Into the second save, which replaces the first file.
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(started[0]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+        EXPECT_TRUE(same_pixels(load_opaque_image(target), frame));
+    }
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ class DisplayTest : public testing::Test {
     SdlSession sdl_{SDL_INIT_VIDEO};
 };
 
+// SDL fails some calls without setting its error (a driver with no software
+// framebuffer); the message must still give a reason.
+TEST_F(DisplayTest, ReasonIsNeverEmpty) {
+    SDL_SetError("%s", "no such window");
+    EXPECT_EQ(sdl_reason(), "no such window");
+    SDL_ClearError();
+    EXPECT_EQ(sdl_reason(), "SDL gave no reason");
+    EXPECT_EQ(sdl_reason("the driver has no framebuffer"), "the driver has no framebuffer");
+}
+
 TEST_F(DisplayTest, SceneDrawsStraightIntoTheWindowSurface) {
     Display display = Display::open_capture(8, 6);
     const gfx::SurfaceView screen = display.begin_frame();

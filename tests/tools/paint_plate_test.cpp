@@ -163,6 +163,54 @@ void expect_lantern_lights_the_rider(const Picture& picture) {
     }
 }
 
+// The horse stands on the road under the moon. Each striking hoof is dark horn on its
+// anchor, with the road lighter on either side and a dark contact just under it; its
+// shadow darkens the road under the body against the road beside it; and the moon
+// behind draws a light line along the croup, brighter than the sky above and the coat below.
+void expect_horse_on_the_road_under_the_moon(const Picture& picture) {
+    constexpr double BESIDE = 0.035;   // of the width, to the road left and right of a hoof
+    constexpr double CONTACT = 0.008;  // of the height, below the anchor
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        const auto road_beside = [&](double dy) {
+            return std::min(region(picture, {hoof.x - BESIDE, hoof.y + dy}, 0.004).luminance(),
+                            region(picture, {hoof.x + BESIDE, hoof.y + dy}, 0.004).luminance());
+        };
+        const double horn = region(picture, hoof, 0.002).luminance();
+        const double contact = region(picture, {hoof.x, hoof.y + CONTACT}, 0.002).luminance();
+        EXPECT_LT(horn, road_beside(0.0) - 25.0) << "no hoof on the road at " << hoof.x;
+        EXPECT_LT(contact, road_beside(CONTACT) - 25.0)
+            << "no contact under the hoof at " << hoof.x;
+    }
+
+    const double under = region(picture, {0.50, 0.935}, 0.01).luminance();
+    const double beside = region(picture, {0.80, 0.935}, 0.01).luminance();
+    EXPECT_LT(under, beside - 10.0) << "no shadow under the horse";
+
+    // Where the croup's top edge runs between the dock and the rider's coat skirts.
+    const auto croup_top = [](double x) { return 0.418 + (0.413 - 0.418) * (x - 0.372) / 0.022; };
+    double peak = 0.0;
+    double sky = 0.0;
+    double coat = 0.0;
+    const double xs[] = {0.372, 0.378, 0.384, 0.390};
+    for (const double x : xs) {
+        const double top = croup_top(x);
+        const int px = static_cast<int>(x * picture.width);
+        double brightest = 0.0;
+        for (int y = static_cast<int>((top - 0.008) * picture.height);
+             y <= static_cast<int>((top + 0.008) * picture.height); ++y) {
+            const double l = (picture.at(px - 1, y).luminance() + picture.at(px, y).luminance() +
+                              picture.at(px + 1, y).luminance()) /
+                             3.0;
+            brightest = std::max(brightest, l);
+        }
+        peak += brightest / std::size(xs);
+        sky += region(picture, {x, top - 0.02}, 0.002).luminance() / std::size(xs);
+        coat += region(picture, {x, top + 0.025}, 0.002).luminance() / std::size(xs);
+    }
+    EXPECT_GT(peak, coat + 30.0) << "the croup's top edge is no lighter than the coat below";
+    EXPECT_GT(peak, sky + 20.0) << "the croup's top edge does not catch the moon";
+}
+
 #ifdef PAINT_PLATE_BINARY
 
 std::string file_bytes(const fs::path& path) {
@@ -278,6 +326,15 @@ TEST_P(PaintPlateAnchors, SubjectsStandOnTheirAnchorsAndTheLanternLightsTheRider
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintPlateAnchors, ::testing::Values("320x180", "480x270"));
 
+// Hoof contacts and a line of rim light are a few pixels wide: they are judged at a size
+// where the finest brushes are finer than they are.
+TEST(PaintPlateTool, PaintsTheHorseOnTheRoadUnderTheMoon) {
+    const TemporaryDirectory scratch;
+    const Picture picture = paint(scratch, "plate.png", "960x540");
+    ASSERT_GT(picture.width, 0);
+    expect_horse_on_the_road_under_the_moon(picture);
+}
+
 TEST(PaintPlateTool, RefusesBadArgumentsWithOneLine) {
     const TemporaryDirectory scratch;
     const std::string out = quoted((scratch.path() / "bad.png").string());
@@ -344,6 +401,7 @@ TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
     EXPECT_EQ(picture->height, 2160);
     expect_subjects_on_anchors(*picture);
     expect_lantern_lights_the_rider(*picture);
+    expect_horse_on_the_road_under_the_moon(*picture);
 }
 
 }  // namespace

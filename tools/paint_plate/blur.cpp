@@ -1,5 +1,6 @@
 #include "paint_plate/blur.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -87,5 +88,41 @@ Grid<T> blur_grid(const Grid<T>& source, double sigma) {
 
 Image blurred(const Image& source, double sigma) { return blur_grid(source, sigma); }
 Mask blurred(const Mask& source, double sigma) { return blur_grid(source, sigma); }
+
+Mask blurred_locally(const Mask& source, double sigma) {
+    const int w = source.width();
+    const int h = source.height();
+    int x0 = w;
+    int y0 = h;
+    int x1 = -1;
+    int y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const float* row = &source.at(0, y);
+        for (int x = 0; x < w; ++x) {
+            if (row[x] <= 0.0F) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    Mask out(w, h);
+    if (x1 < x0) return out;
+    // Three box passes reach at most three box radii, each under two sigmas.
+    const int margin = static_cast<int>(std::ceil(6.0 * sigma)) + 2;
+    x0 = std::max(0, x0 - margin);
+    y0 = std::max(0, y0 - margin);
+    x1 = std::min(w - 1, x1 + margin);
+    y1 = std::min(h - 1, y1 + margin);
+    Mask part(x1 - x0 + 1, y1 - y0 + 1);
+    for (int y = 0; y < part.height(); ++y) {
+        std::copy_n(&source.at(x0, y0 + y), part.width(), &part.at(0, y));
+    }
+    part = blur_grid(part, sigma);
+    for (int y = 0; y < part.height(); ++y) {
+        std::copy_n(&part.at(0, y), part.width(), &out.at(x0, y0 + y));
+    }
+    return out;
+}
 
 }  // namespace paint

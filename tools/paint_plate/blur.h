@@ -10,4 +10,8 @@ namespace paint {
 Image blurred(const Image& source, double sigma);
 Mask blurred(const Mask& source, double sigma);
 
+// The same blur for a mask that covers a small part of a big canvas: only the part
+// it covers, widened by the blur's reach, is worked on.
+Mask blurred_locally(const Mask& source, double sigma);
+
 }  // namespace paint

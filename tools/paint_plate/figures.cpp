@@ -20,9 +20,11 @@ namespace {
 constexpr double WARM_REACH = 0.075;     // lantern light falloff radius, fraction of width
 constexpr double RIDER_REACH = 0.10;     // the same on the rider, a hand-span nearer the lantern
 constexpr double FACE_REACH = 0.13;      // skin gives back more of the light
+constexpr double HORSE_REACH = 0.26;     // the faint warmth on the horse's near side
 constexpr double RIM_WIDTH = 0.0032;     // moonlit edge width, fraction of width
 constexpr double FORM_SOFTNESS = 0.010;  // blur giving the rounded form, fraction of width
 constexpr std::uint32_t FOLD_SEED = 919;
+constexpr double FOLDS = 4.5;  // across the cloak's fan
 constexpr std::uint32_t RIM_SEED = 3301;
 constexpr double HALO_REACH = 0.25;  // fraction of width beyond which the lantern's halo is nil
 
@@ -50,7 +52,9 @@ struct Lights {
     Vec2 moon;
     double moon_radius;
     Vec2 flame;
-    Vec2 clasp;  // where the cloak is fastened; its folds fan out from here
+    Vec2 clasp;    // where the cloak is fastened; its folds fan out from here
+    Vec2 fan_top;  // toward the ends of its upper and lower edges
+    Vec2 fan_bottom;
     double width;
 };
 
@@ -103,17 +107,29 @@ double in_planes(double light, int planes) {
     return (whole + smoothstep(0.35, 0.65, at - whole)) / planes;
 }
 
-// Cloth streaming from a pinned point falls into folds that fan out with the wind:
-// light on the ridges, dark in the troughs.
+// Cloth streaming from a pinned point falls into folds that fan out from it toward
+// the free end. Across each fold the side turned up to the lantern takes the light,
+// the side turned down falls into shadow and the trough between is darkest; a wave
+// running down the cloth with the wind breaks the folds up.
 double fold_shade(Vec2 p, const Lights& lights) {
     const Vec2 from = p - lights.clasp;
-    const double angle = steady_atan2(from.y, -from.x);
+    const auto angle_of = [](Vec2 v) { return steady_atan2(v.y, -v.x); };
+    // Most folds run through the sail between the two far ends; the cloth hanging down
+    // the rider's back below them holds only a few.
+    const double top = angle_of(lights.fan_top - lights.clasp);
+    const double bottom = angle_of(lights.fan_bottom - lights.clasp);
+    const double fan = (angle_of(from) - top) / (bottom - top);
+    const double across = fan < 1.0 ? fan : 1.0 + (fan - 1.0) * 0.25;
     const double reach = length(from) / lights.width;
     // Irregular spacing: the phase drifts with noise along and across the cloth.
-    const double drift = fractal_noise(reach * 9.0, angle * 2.5, 4, FOLD_SEED) - 0.5;
-    const double folds = steady_sin(angle * 16.0 + drift * 9.0 + reach * 22.0);
-    const double ripple = fractal_noise(reach * 40.0, angle * 12.0, 3, FOLD_SEED + 1) - 0.5;
-    return 0.8 + (0.22 * folds + 0.25 * ripple) * smoothstep(0.0, 0.05, reach);
+    const double drift = fractal_noise(reach * 6.0, across * 2.0, 3, FOLD_SEED) - 0.5;
+    const double wave = steady_sin(reach * 45.0 - across * 3.0 + drift * 3.0);
+    const double phase = 2.0 * PI * FOLDS * across + drift * 7.0 + wave * 0.5;
+    const double height = steady_sin(phase);
+    const double facing = -steady_cos(phase);
+    const double ripple = fractal_noise(reach * 40.0, across * 20.0, 2, FOLD_SEED + 1) - 0.5;
+    const double depth = smoothstep(0.0, 0.05, reach);
+    return 0.85 + depth * (0.24 * facing + 0.14 * height + 0.10 * wave + 0.15 * ripple);
 }
 
 void paint_part(Image& canvas, const Mask& whole, const Material& material, const Lights& lights,
@@ -229,6 +245,29 @@ void paint_glass(Image& canvas, const Mask& glass, const Lights& lights) {
     }
 }
 
+// Thin lines of the moon's light laid over what is painted: the topline and the
+// shining sides of the hair. Brightest near the moon, and coming and going as a
+// brush leaves a rim.
+void paint_moonlit(Image& canvas, const Mask& whole, double strength, const Lights& lights) {
+    const Box box = covered_box(whole, 0);
+    if (box.empty()) return;
+    for (int y = box.y0; y <= box.y1; ++y) {
+        for (int x = box.x0; x <= box.x1; ++x) {
+            const float m = whole.at(x, y);
+            if (m <= 0.0F) continue;
+            const Vec2 p{x + 0.5, y + 0.5};
+            const double found = smoothstep(
+                0.25, 0.7,
+                fractal_noise(p.x / lights.width * 30.0, p.y / lights.width * 30.0, 2, RIM_SEED));
+            const double near_moon = bell(length(lights.moon - p) / (lights.moon_radius * 3.5));
+            const Rgb rim_colour = mix(palette::RIM, palette::RIM_PEAK, to_float(near_moon));
+            Rgb& c = canvas.at(x, y);
+            c = mix(c, rim_colour,
+                    to_float(m * strength * (0.45 + 0.55 * found) * (0.7 + 0.3 * near_moon)));
+        }
+    }
+}
+
 // The horse's eye and flared nostril: small, but they make the head a head.
 void paint_face(Image& canvas, const Frame& frame) {
     Mask socket(frame.width(), frame.height());
@@ -258,15 +297,39 @@ void paint_face(Image& canvas, const Frame& frame) {
 Mask paint_figures(Image& canvas, const Frame& frame) {
     const HorseMasks horse = shape_horse(frame);
     const RiderMasks rider = shape_rider(frame);
-    const Lights lights{frame.at(ravelmoor::MOON_C), frame.span(MOON_RADIUS),
-                        frame.at(ravelmoor::LANTERN_P), rider.clasp,
+    const Lights lights{frame.at(ravelmoor::MOON_C),
+                        frame.span(MOON_RADIUS),
+                        frame.at(ravelmoor::LANTERN_P),
+                        rider.clasp,
+                        rider.fan_top,
+                        rider.fan_bottom,
                         static_cast<double>(frame.width())};
 
-    const Material far_side{palette::CORE_SHADOW, 0.3F, 0.35F, 0.2F};
+    const Material far_side{palette::CORE_SHADOW, 0.3F, 0.5F, 0.2F};
     Material coat{palette::COAT, 0.55F, 1.0F, 1.0F};
     coat.gloss = &horse.gloss;
+    // The lantern hangs high behind the withers: its light reaches the croup, the
+    // near shoulder and the neck faintly, and leaves the rest of the coat black.
+    coat.near = 0.10F;
+    coat.reach = HORSE_REACH;
+    Material mass = coat;
+    mass.rim = 0.0F;
+    mass.sheen = 0.8F;
+    mass.softness = FORM_SOFTNESS * 2.2;
+    // The barrel turns away under the rider and stays in half-tone between the two
+    // rounder masses.
+    Material barrel = mass;
+    barrel.sheen = 0.5F;
     const Material hair{palette::COAT, 0.35F, 0.8F, 0.8F};
+    Material horn{palette::HORN, 0.2F, 0.6F, 0.3F};
+    horn.softness = FORM_SOFTNESS * 0.3;
+    Material sole{palette::SOLE, 0.0F, 0.3F, 0.2F};
+    sole.softness = FORM_SOFTNESS * 0.2;
     const Material cloak{palette::CLOAK_SHADOW, 0.0F, 0.6F, 1.0F, false, true};
+    Material lining{palette::CLOAK_LINING, 0.25F, 0.5F, 1.0F};
+    lining.near = 1.0F;
+    lining.warm_tint = palette::CLOAK_LIT;
+    lining.softness = FORM_SOFTNESS * 0.3;
 
     // The rider: near enough the lantern that it models him, and in planes.
     const auto worn = [](Rgb base, float sheen, float rim, float near, Rgb tint) {
@@ -307,10 +370,18 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
 
     paint_part(canvas, horse.far_legs, far_side, lights, frame);
     paint_part(canvas, horse.body, coat, lights, frame);
+    paint_part(canvas, horse.shoulder, mass, lights, frame);
+    paint_part(canvas, horse.barrel, barrel, lights, frame);
+    paint_part(canvas, horse.quarters, mass, lights, frame);
+    paint_part(canvas, horse.horn, horn, lights, frame);
+    paint_part(canvas, horse.soles, sole, lights, frame);
     paint_face(canvas, frame);
     paint_part(canvas, horse.hair, hair, lights, frame);
+    paint_moonlit(canvas, horse.topline, 0.65, lights);
+    paint_moonlit(canvas, horse.hair_shine, 0.32, lights);
     paint_part(canvas, rider.bridle, leather, lights, frame);
     paint_part(canvas, rider.cloak, cloak, lights, frame);
+    paint_part(canvas, rider.cloak_lining, lining, lights, frame);
     paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
     paint_part(canvas, rider.saddle, leather, lights, frame);
     paint_part(canvas, rider.straps, leather, lights, frame);
@@ -340,9 +411,9 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
 
     Mask all = horse.far_legs;
     for (const Mask* m :
-         {&horse.body, &horse.hair, &rider.cloak, &rider.saddle_cloth, &rider.saddle, &rider.coat,
-          &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume, &rider.arm,
-          &rider.gloves, &rider.lantern, &rider.glass}) {
+         {&horse.body, &horse.hair, &horse.horn, &rider.cloak, &rider.saddle_cloth, &rider.saddle,
+          &rider.coat, &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume,
+          &rider.arm, &rider.gloves, &rider.lantern, &rider.glass}) {
         merge_max(all, *m);
     }
     return all;

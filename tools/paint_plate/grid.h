@@ -6,17 +6,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "paint_plate/color.h"
 
 namespace paint {
 
+// Storage that comes zeroed from calloc and is left as it comes when a cell is made
+// without a value: the painting keeps dozens of canvas-sized masks that are mostly
+// empty, and their untouched pages then cost nothing.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    explicit ZeroedAllocator(const ZeroedAllocator<U>& /*other*/) {}
+    T* allocate(std::size_t count) {
+        void* cells = std::calloc(count, sizeof(T));
+        if (cells == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(cells);
+    }
+    void deallocate(T* cells, std::size_t /*count*/) { std::free(cells); }
+    template <typename U, typename... Args>
+    void construct(U* cell, Args&&... args) {
+        if constexpr (sizeof...(Args) > 0)
+            ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+
 template <typename T>
 class Grid {
   public:
     Grid() = default;
-    Grid(int width, int height, T fill = T{})
+    // Every cell zero: all-zero bytes, as the float and colour cells are.
+    Grid(int width, int height)
+        : width_(width), height_(height), cells_(static_cast<std::size_t>(width) * height) {}
+    Grid(int width, int height, T fill)
         : width_(width), height_(height), cells_(static_cast<std::size_t>(width) * height, fill) {}
 
     int width() const { return width_; }
@@ -44,8 +73,9 @@ class Grid {
         return lerp(top, bottom, ty);
     }
 
-    std::vector<T>& cells() { return cells_; }
-    const std::vector<T>& cells() const { return cells_; }
+    using Cells = std::vector<T, ZeroedAllocator<T>>;
+    Cells& cells() { return cells_; }
+    const Cells& cells() const { return cells_; }
 
   private:
     std::size_t index(int x, int y) const {
@@ -56,7 +86,7 @@ class Grid {
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<T> cells_;
+    Cells cells_;
 };
 
 using Image = Grid<Rgb>;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "camera/plate_anchors.h"
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
+#include "paint_plate/legs.h"
 #include "paint_plate/limb.h"
 #include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
@@ -38,78 +40,6 @@ constexpr Landmark TORSO[] = {
     {0.345, 0.540}, {0.338, 0.508}, {0.341, 0.470},
 };
 
-void add_hoof(Mask& mask, const Frame& frame, Vec2 fetlock, ravelmoor::PlatePoint ground) {
-    // The hoof sits with its sole on the ground point, toe forward.
-    const Vec2 sole = frame.at(ground);
-    const double size = frame.span(0.0115);
-    const Vec2 heel = sole + Vec2{-size * 0.9, -size * 0.2};
-    const Vec2 toe = sole + Vec2{size * 0.9, 0.0};
-    const Vec2 coronet = lerp(fetlock, sole, 0.62);
-    const Vec2 front = coronet + Vec2{size * 0.75, size * 0.1};
-    const Vec2 back = coronet + Vec2{-size * 0.6, 0.0};
-    fill_polygon(mask, {back, front, toe, heel});
-    fill_tapered_path(mask, {{fetlock, frame.span(0.0085)}, {coronet, frame.span(0.0072)}});
-}
-
-// Legs from body to hoof. The hoof points of the two striking legs come from the
-// shared anchors so the camera and the painting agree on them.
-void shape_legs(HorseMasks& horse, const Frame& frame) {
-    const auto far_hind_ground = ravelmoor::HOOVES[0];
-    const auto near_foreground = ravelmoor::HOOVES[1];
-
-    // Far hind, planted: reaches under the belly, hock folded back.
-    fill_tapered_path(horse.far_legs, limb(frame, {{0.420, 0.540, 0.032},
-                                                   {0.450, 0.610, 0.021},
-                                                   {0.425, 0.668, 0.016},
-                                                   {0.394, 0.716, 0.0110},
-                                                   {0.408, 0.790, 0.0074},
-                                                   {0.424, 0.856, 0.0095}}));
-    add_hoof(horse.far_legs, frame, frame.at(0.424, 0.856), far_hind_ground);
-
-    // Far fore, reaching forward with the knee opening.
-    fill_tapered_path(horse.far_legs, limb(frame, {{0.618, 0.585, 0.023},
-                                                   {0.642, 0.640, 0.0165},
-                                                   {0.663, 0.686, 0.0110},
-                                                   {0.690, 0.728, 0.0074},
-                                                   {0.713, 0.768, 0.0090},
-                                                   {0.727, 0.800, 0.0078}}));
-    fill_ellipse(horse.far_legs, frame.at(0.731, 0.812), frame.span(0.0105), frame.span(0.0070),
-                 1.0);
-
-    // Near fore, planted almost upright under the shoulder.
-    fill_tapered_path(horse.body, limb(frame, {{0.612, 0.575, 0.029},
-                                               {0.598, 0.650, 0.0195},
-                                               {0.585, 0.710, 0.0135},
-                                               {0.575, 0.760, 0.0120},
-                                               {0.566, 0.810, 0.0078},
-                                               {0.559, 0.856, 0.0098}}));
-    add_hoof(horse.body, frame, frame.at(0.559, 0.856), near_foreground);
-
-    // Near hind, trailing: big thigh, stifle forward, hock back, hoof lifted.
-    fill_tapered_path(horse.body, limb(frame, {{0.390, 0.500, 0.046},
-                                               {0.402, 0.585, 0.034},
-                                               {0.410, 0.627, 0.020},
-                                               {0.366, 0.664, 0.0190},
-                                               {0.317, 0.700, 0.0120},
-                                               {0.290, 0.745, 0.0076},
-                                               {0.262, 0.792, 0.0094},
-                                               {0.249, 0.815, 0.0078}}));
-    // Gaskin: the muscle filling the angle between stifle, hock and buttock.
-    std::vector<Vec2> gaskin;
-    for (const Landmark& l :
-         {Landmark{0.400, 0.585}, Landmark{0.410, 0.624}, Landmark{0.368, 0.662},
-          Landmark{0.326, 0.690}, Landmark{0.338, 0.645}, Landmark{0.350, 0.585}}) {
-        gaskin.push_back(frame.at(l.x, l.y));
-    }
-    fill_polygon(horse.body, smooth_closed(gaskin, 6));
-    // Hamstring: the back of the thigh down to the point of the hock.
-    fill_tapered_path(horse.body, limb(frame, {{0.350, 0.520, 0.026},
-                                               {0.352, 0.585, 0.024},
-                                               {0.336, 0.650, 0.015},
-                                               {0.317, 0.700, 0.0095}}));
-    fill_ellipse(horse.body, frame.at(0.241, 0.828), frame.span(0.0105), frame.span(0.0068), 2.2);
-}
-
 void shape_head(HorseMasks& horse, const Frame& frame) {
     // Ears: pointed cups, pricked forward.
     fill_tapered_path(
@@ -123,13 +53,16 @@ void shape_head(HorseMasks& horse, const Frame& frame) {
 }
 
 // One lock of hair following a guide curve, offset to one side by an amount that
-// widens along its length, with a small wave, thinning to a wisp.
-void add_lock(Mask& mask, Random& random, const std::vector<Vec2>& guide, double spread,
+// widens along its length, with a small wave, thinning to a wisp. Its upper side, where
+// the moon behind catches it, goes into the shine.
+void add_lock(HorseMasks& horse, Random& random, const std::vector<Vec2>& guide, double spread,
               double radius, double end_at) {
     const double side = random.signed_unit();
     const double phase = random.unit() * 6.283;
     const double wave_size = spread * (0.15 + 0.2 * random.unit());
+    const bool shines = random.unit() < 0.6;
     std::vector<PathPoint> path;
+    std::vector<PathPoint> shine;
     const auto last = static_cast<double>(guide.size() - 1);
     const auto count = static_cast<std::size_t>(std::max(2.0, end_at * last));
     for (std::size_t i = 0; i <= count && i < guide.size(); ++i) {
@@ -139,9 +72,14 @@ void add_lock(Mask& mask, Random& random, const std::vector<Vec2>& guide, double
         const Vec2 normal = perpendicular(normalized(guide[next] - guide[prev]));
         const double offset = side * spread * t + wave_size * steady_sin(phase + t * 9.0) * t;
         const double u = static_cast<double>(i) / static_cast<double>(count);
-        path.push_back({guide[i] + normal * offset, radius * (1.0 - 0.9 * u)});
+        const double r = radius * (1.0 - 0.9 * u);
+        const Vec2 at = guide[i] + normal * offset;
+        path.push_back({at, r});
+        const Vec2 up = normal.y < 0.0 ? normal : normal * -1.0;
+        shine.push_back({at + up * (r * 0.5), r * 0.35 * (1.0 - u)});
     }
-    fill_tapered_path(mask, path);
+    fill_tapered_path(horse.hair, path);
+    if (shines) fill_tapered_path(horse.hair_shine, shine);
 }
 
 std::vector<Vec2> guide_curve(const Frame& frame, std::initializer_list<Landmark> points) {
@@ -168,14 +106,14 @@ void shape_mane(HorseMasks& horse, const Frame& frame) {
                                                             {r.x - len * 0.35, r.y + lift * 0.2},
                                                             {r.x - len * 0.7, r.y + lift * 0.8},
                                                             {r.x - len, r.y + lift * 1.6}});
-        add_lock(horse.hair, random, guide, frame.span(0.01), frame.span(0.0055),
+        add_lock(horse, random, guide, frame.span(0.01), frame.span(0.0055),
                  0.75 + 0.25 * random.unit());
     }
     // The forelock blows back between the ears.
     const std::vector<Vec2> forelock =
         guide_curve(frame, {{0.684, 0.306}, {0.672, 0.292}, {0.655, 0.288}});
     for (int i = 0; i < 4; ++i)
-        add_lock(horse.hair, random, forelock, frame.span(0.004), frame.span(0.003), 1.0);
+        add_lock(horse, random, forelock, frame.span(0.004), frame.span(0.003), 1.0);
 }
 
 void shape_tail(HorseMasks& horse, const Frame& frame) {
@@ -194,7 +132,7 @@ void shape_tail(HorseMasks& horse, const Frame& frame) {
     fill_tapered_path(horse.hair, root);
     constexpr int LOCKS = 90;
     for (int i = 0; i < LOCKS; ++i) {
-        add_lock(horse.hair, random, guide, frame.span(0.05), frame.span(0.0085),
+        add_lock(horse, random, guide, frame.span(0.05), frame.span(0.0085),
                  0.6 + 0.4 * random.unit());
     }
 }
@@ -225,22 +163,110 @@ void shape_gloss(HorseMasks& horse, const Frame& frame) {
                                                 {0.718, 0.385, 0.003},
                                                 {0.732, 0.438, 0.002}}));  // face
     fill_ellipse(horse.gloss, frame.at(0.688, 0.382), frame.span(0.009), frame.span(0.007), 0.6);
-    horse.gloss = blurred(horse.gloss, frame.span(0.005));
+    horse.gloss = blurred_locally(horse.gloss, frame.span(0.005));
+}
+
+std::vector<Vec2> outline_of(const Frame& frame, std::initializer_list<Landmark> points) {
+    std::vector<Vec2> at;
+    for (const Landmark& l : points) at.push_back(frame.at(l.x, l.y));
+    return smooth_closed(at, CURVE_SAMPLES);
+}
+
+// The three masses a painter models a horse's body with, each rounded on its own.
+void shape_masses(HorseMasks& horse, const Frame& frame) {
+    fill_polygon(horse.shoulder, outline_of(frame, {{0.548, 0.440},
+                                                    {0.588, 0.418},
+                                                    {0.622, 0.468},
+                                                    {0.636, 0.545},
+                                                    {0.628, 0.592},
+                                                    {0.602, 0.628},
+                                                    {0.578, 0.612},
+                                                    {0.566, 0.545},
+                                                    {0.553, 0.485}}));
+    fill_polygon(horse.barrel, outline_of(frame, {{0.458, 0.450},
+                                                  {0.548, 0.452},
+                                                  {0.566, 0.530},
+                                                  {0.568, 0.622},
+                                                  {0.520, 0.630},
+                                                  {0.472, 0.612},
+                                                  {0.452, 0.555}}));
+    fill_polygon(horse.quarters, outline_of(frame, {{0.448, 0.432},
+                                                    {0.400, 0.420},
+                                                    {0.364, 0.438},
+                                                    {0.345, 0.480},
+                                                    {0.342, 0.525},
+                                                    {0.362, 0.570},
+                                                    {0.398, 0.600},
+                                                    {0.430, 0.590},
+                                                    {0.452, 0.540},
+                                                    {0.458, 0.475}}));
+    const double feather = frame.span(0.008);
+    horse.shoulder = blurred_locally(horse.shoulder, feather);
+    horse.barrel = blurred_locally(horse.barrel, feather);
+    horse.quarters = blurred_locally(horse.quarters, feather);
+}
+
+// The moon behind the horse draws a thin cool line along its topline: the ears and
+// poll, then withers, back, loins, croup and the dock. The crest between lies under
+// the mane, whose locks catch the light themselves.
+void shape_topline(HorseMasks& horse, const Frame& frame) {
+    constexpr double INSET = 0.0028;  // below the edge, fraction of height
+    const auto along = [&](std::initializer_list<Landmark> points, double radius) {
+        std::vector<PathPoint> path;
+        for (const Landmark& l : points) path.push_back({frame.at(l.x, l.y + INSET), radius});
+        fill_tapered_path(horse.topline, smooth_open(path, CURVE_SAMPLES));
+    };
+    const double r = frame.span(0.0017);
+    along({{0.345, 0.446},
+           {0.352, 0.436},
+           {0.372, 0.418},
+           {0.394, 0.413},
+           {0.430, 0.420},
+           {0.468, 0.437},
+           {0.498, 0.443},
+           {0.528, 0.437},
+           {0.553, 0.421},
+           {0.570, 0.406}},
+          r);
+    along({{0.662, 0.309}, {0.668, 0.303}}, r * 0.8);
+    // The backs of the ears, turned toward the moon.
+    fill_tapered_path(
+        horse.topline,
+        limb(frame, {{0.6735, 0.296, 0.0014}, {0.6705, 0.266, 0.0012}, {0.6695, 0.244, 0.0005}}));
+    fill_tapered_path(
+        horse.topline,
+        limb(frame, {{0.6625, 0.298, 0.0013}, {0.6570, 0.270, 0.0011}, {0.6550, 0.250, 0.0005}}));
+    // Only on the horse, never spilling onto the sky.
+    for (std::size_t i = 0; i < horse.topline.cells().size(); ++i) {
+        horse.topline.cells()[i] *= horse.body.cells()[i];
+    }
 }
 
 }  // namespace
 
 HorseMasks shape_horse(const Frame& frame) {
-    HorseMasks horse{Mask(frame.width(), frame.height()), Mask(frame.width(), frame.height()),
-                     Mask(frame.width(), frame.height()), Mask(frame.width(), frame.height())};
+    LegMasks legs = shape_legs(frame);
+    const auto blank = [&frame] { return Mask(frame.width(), frame.height()); };
+    HorseMasks horse{std::move(legs.far_legs),
+                     std::move(legs.near_legs),
+                     blank(),
+                     std::move(legs.joints),
+                     std::move(legs.horn),
+                     std::move(legs.soles),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank()};
     std::vector<Vec2> outline;
     for (const Landmark& l : TORSO) outline.push_back(frame.at(l.x, l.y));
     fill_polygon(horse.body, smooth_closed(outline, CURVE_SAMPLES));
     shape_head(horse, frame);
-    shape_legs(horse, frame);
     shape_mane(horse, frame);
     shape_tail(horse, frame);
     shape_gloss(horse, frame);
+    shape_masses(horse, frame);
+    shape_topline(horse, frame);
     return horse;
 }
 

@@ -17,6 +17,13 @@ struct HorseMasks {
     Mask body;      // torso, neck, head, ears and the near legs
     Mask hair;      // mane and tail, streaming back in the wind
     Mask gloss;     // soft patches where the black coat catches the sky: crest, shoulder, croup
+    Mask horn;      // the hooves' dark walls
+    Mask soles;     // the lighter edge of each sole
+    Mask shoulder;  // the three masses of the body, feathered, each modelled on its own
+    Mask barrel;
+    Mask quarters;
+    Mask topline;     // the moonlit edge from the ears to the dock
+    Mask hair_shine;  // the upper sides of the locks of mane and tail
 };
 
 HorseMasks shape_horse(const Frame& frame);

@@ -1,20 +1,18 @@
 #include "paint_plate/rider.h"
 
 #include <cmath>
-#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
 #include "camera/plate_anchors.h"
+#include "paint_plate/cloak.h"
 #include "paint_plate/geometry.h"
 #include "paint_plate/limb.h"
-#include "paint_plate/random.h"
 #include "paint_plate/steady_math.h"
 
 namespace paint {
 namespace {
 
-constexpr std::uint32_t CLOAK_SEED = 331;
 constexpr double HEAD_HEIGHT = 0.074;  // crown to chin, fraction of plate height
 constexpr int SMOOTH = 6;              // outline points per landmark span
 
@@ -58,63 +56,6 @@ void fill_ring(Mask& mask, Vec2 centre, double radius, double thickness) {
         ring.push_back({centre + Vec2{steady_cos(a), steady_sin(a)} * radius, thickness});
     }
     fill_tapered_path(mask, ring);
-}
-
-void shape_cloak(RiderMasks& rider, const Frame& frame) {
-    Random random(CLOAK_SEED);
-    // Upper edge from the clasp back over the shoulder into the wind, a tattered
-    // trailing edge, then the lower edge back to the rider's waist.
-    std::vector<Vec2> upper = points(frame, {{0.497, 0.220},
-                                             {0.476, 0.222},
-                                             {0.452, 0.230},
-                                             {0.420, 0.232},
-                                             {0.386, 0.224},
-                                             {0.345, 0.212},
-                                             {0.300, 0.208},
-                                             {0.262, 0.222}});
-    std::vector<Vec2> lower = points(frame, {{0.300, 0.378},
-                                             {0.352, 0.388},
-                                             {0.405, 0.395},
-                                             {0.448, 0.392},
-                                             {0.474, 0.372},
-                                             {0.482, 0.320},
-                                             {0.486, 0.260}});
-    std::vector<Vec2> outline = smooth_open(upper, 8);
-    // Tatters: a jagged fringe between the last upper and first lower points.
-    const Vec2 from = upper.back();
-    const Vec2 to = lower.front();
-    constexpr int TATTERS = 9;
-    for (int i = 1; i < TATTERS; ++i) {
-        const double t = static_cast<double>(i) / TATTERS;
-        const Vec2 on = lerp(from, to, t);
-        const double bulge = steady_sin(t * PI) * frame.span(0.035);
-        const double reach = (i % 2 == 0 ? 0.0 : frame.span(0.012 + 0.018 * random.unit()));
-        outline.push_back(on + Vec2{-bulge - reach, (i % 2 == 0 ? 0.0 : frame.span(0.006))});
-    }
-    const std::vector<Vec2> bottom = smooth_open(lower, 8);
-    outline.insert(outline.end(), bottom.begin(), bottom.end());
-    fill_polygon(rider.cloak, outline);
-    // A few loose shreds flying off the trailing edge.
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 root = lerp(from, to, 0.2 + 0.2 * i) + Vec2{-frame.span(0.025), 0.0};
-        std::vector<PathPoint> shred{
-            {root, frame.span(0.006)},
-            {root + Vec2{-frame.span(0.02), frame.span(0.004 * i - 0.004)}, frame.span(0.004)},
-            {root + Vec2{-frame.span(0.038), frame.span(0.01 * random.signed_unit())},
-             frame.span(0.001)}};
-        fill_tapered_path(rider.cloak, smooth_open(shred, 4));
-    }
-    // Where it is fastened: gathered over the near shoulder up to the clasp at the collar.
-    fill_outline(rider.cloak_drape, frame,
-                 {{0.501, 0.219},
-                  {0.489, 0.212},
-                  {0.473, 0.219},
-                  {0.462, 0.238},
-                  {0.463, 0.262},
-                  {0.472, 0.250},
-                  {0.482, 0.236},
-                  {0.494, 0.229}});
-    fill_ellipse(rider.metal, rider.clasp, frame.span(0.0036), frame.span(0.0034), 0.0);
 }
 
 void shape_saddle(RiderMasks& rider, const Frame& frame) {
@@ -432,36 +373,39 @@ void shape_tack(RiderMasks& rider, const Frame& frame) {
 }  // namespace
 
 RiderMasks shape_rider(const Frame& frame) {
-    const Mask empty(frame.width(), frame.height());
+    const auto blank = [&frame] { return Mask(frame.width(), frame.height()); };
     RiderMasks rider{frame.at(0.499, 0.223),
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty,
-                     empty};
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     blank(),
+                     {},
+                     {}};
     shape_cloak(rider, frame);
     shape_saddle(rider, frame);
     shape_far_arm(rider, frame);

@@ -48,7 +48,10 @@ struct RiderMasks {
     Mask glass;     // the lit panes around the flame
     Mask metal;     // clasp, buttons, stirrup iron, bit ring, the lantern's ring
     Mask reins;
-    Mask bridle;  // headstall, browband, noseband, throatlatch
+    Mask bridle;        // headstall, browband, noseband, throatlatch
+    Mask cloak_lining;  // where the cloak turns over and shows its inside
+    Vec2 fan_top;       // the far ends of the cloak's upper and lower edges, in pixels:
+    Vec2 fan_bottom;    // its folds fan out between them
 };
 
 RiderMasks shape_rider(const Frame& frame);

@@ -20,7 +20,10 @@ constexpr std::uint32_t DUST_SEED = 73;
 constexpr std::uint32_t LEAF_SEED = 1793;
 constexpr Rgb DUST{132, 128, 118};
 constexpr Rgb LEAF{38, 28, 22};
-constexpr double SHADOW_STRENGTH = 0.55;
+constexpr Rgb SHADOW{26, 26, 26};
+constexpr Rgb CONTACT{12, 12, 13};
+constexpr double SHADOW_STRENGTH = 0.72;
+constexpr double CONTACT_STRENGTH = 0.85;
 
 void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
     for (int y = 0; y < canvas.height(); ++y) {
@@ -34,16 +37,26 @@ void darken_under(Image& canvas, const Mask& mask, Rgb colour, float strength) {
 }  // namespace
 
 void paint_ground_shadow(Image& canvas, const Frame& frame) {
-    // The moon stands behind the rider, so the shadow falls toward the viewer, pooled
-    // under the body and darkest at the planted hooves.
+    // The moon stands behind the horse, so its shadow falls toward the viewer: a soft
+    // pool under the body, a shadow thrown forward from each planted leg, and a hard
+    // dark contact where each hoof meets the road.
     Mask shadow(frame.width(), frame.height());
-    fill_ellipse(shadow, frame.at(0.50, 0.925), frame.span(0.13), frame.span(0.018), 0.0);
+    fill_ellipse(shadow, frame.at(0.485, 0.938), frame.span(0.135), frame.span(0.020), -0.02);
+    fill_ellipse(shadow, frame.at(0.600, 0.935), frame.span(0.05), frame.span(0.012), 0.0);
     for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
-        fill_ellipse(shadow, frame.at(hoof.x - 0.005, hoof.y + 0.012), frame.span(0.03),
-                     frame.span(0.008), 0.0);
+        fill_tapered_path(shadow, {{frame.at(hoof.x, hoof.y + 0.004), frame.span(0.010)},
+                                   {frame.at(hoof.x - 0.012, hoof.y + 0.035), frame.span(0.016)}});
     }
-    shadow = blurred(shadow, frame.span(0.008));
-    darken_under(canvas, shadow, palette::RUTS * 0.5F, to_float(SHADOW_STRENGTH));
+    shadow = blurred_locally(shadow, frame.span(0.008));
+    darken_under(canvas, shadow, SHADOW, to_float(SHADOW_STRENGTH));
+
+    Mask contact(frame.width(), frame.height());
+    for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+        fill_ellipse(contact, frame.at(hoof.x + 0.001, hoof.y + 0.0065), frame.span(0.017),
+                     frame.span(0.0045), 0.0);
+    }
+    contact = blurred_locally(contact, frame.span(0.0018));
+    darken_under(canvas, contact, CONTACT, to_float(CONTACT_STRENGTH));
 }
 
 void paint_dust(Image& canvas, const Frame& frame) {
@@ -58,7 +71,7 @@ void paint_dust(Image& canvas, const Frame& frame) {
             const double scatter = random.signed_unit();
             const double rise = random.unit();
             const double tilt = random.signed_unit();
-            const Vec2 at = frame.at(hoof.x - 0.025 - 0.09 * t + 0.01 * scatter,
+            const Vec2 at = frame.at(hoof.x - 0.034 - 0.09 * t + 0.01 * scatter,
                                      hoof.y - 0.012 - 0.03 * t * rise);
             fill_ellipse(dust, at, frame.span(0.014 + 0.02 * t), frame.span(0.006 + 0.008 * t),
                          0.1 * tilt);
@@ -71,7 +84,15 @@ void paint_dust(Image& canvas, const Frame& frame) {
             if (m <= 0.0F) continue;
             const double grain =
                 fractal_noise(x / frame.span(0.02), y / frame.span(0.01), 3, DUST_SEED);
-            canvas.at(x, y) = mix(canvas.at(x, y), DUST, m * to_float(0.35 + 0.4 * grain));
+            // The dust trails behind the hooves and leaves the hooves themselves clear.
+            double clear = 1.0;
+            for (const ravelmoor::PlatePoint hoof : ravelmoor::HOOVES) {
+                const double dx = (frame.fx(x + 0.5) - hoof.x) / 0.02;
+                const double dy = (frame.fy(y + 0.5) - hoof.y + 0.02) / 0.05;
+                clear *= 1.0 - steady_exp(-(dx * dx + dy * dy));
+            }
+            canvas.at(x, y) =
+                mix(canvas.at(x, y), DUST, m * to_float((0.35 + 0.4 * grain) * clear));
         }
     }
 }
