@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ std::uint32_t word(std::mt19937& engine) { return static_cast<std::uint32_t>(eng
 // on a processor without AVX2.
 enum class Isa { Scalar, Sse2, Avx2 };
 
-std::string isa_name(const ::testing::TestParamInfo<Isa>& info) {
-    switch (info.param) {
+std::string to_string(Isa isa) {
+    switch (isa) {
         case Isa::Scalar:
             return "scalar";
         case Isa::Sse2:
@@ -38,6 +39,11 @@ std::string isa_name(const ::testing::TestParamInfo<Isa>& info) {
     }
     return "unknown";
 }
+
+std::string isa_name(const ::testing::TestParamInfo<Isa>& info) { return to_string(info.param); }
+
+// How Google Test shows the parameter, in test lists and CTest's names.
+[[maybe_unused]] void PrintTo(Isa isa, std::ostream* out) { *out << to_string(isa); }
 
 class KernelVariant : public ::testing::TestWithParam<Isa> {
   protected:
