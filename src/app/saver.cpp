@@ -18,6 +18,7 @@
 #include "app/frame_limiter.h"
 #include "app/version.h"
 #include "platform/display.h"
+#include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/x11_host.h"
@@ -181,7 +182,7 @@ int run_until_stopped(const SaverTarget& target) {
     }
     // Decoded once for every monitor. The last scene takes the painting over,
     // so its full-size pixels are gone before that scene builds its layers.
-    PlatePainting painting = PlatePainting::located();
+    PlatePainting painting = PlatePainting::load(located_plate());
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (x_errors.window_lost()) return 0;
         Output& output = outputs[index];
@@ -218,8 +219,8 @@ int run_until_stopped(const SaverTarget& target) {
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
                     interrupts.exit_at_once(0);
-                    output.scene =
-                        std::make_unique<Scene>(output.display.width(), output.display.height());
+                    output.scene = std::make_unique<Scene>(
+                        output.display.width(), output.display.height(), located_plate());
                     interrupts.note_only();
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();

@@ -19,8 +19,6 @@ constexpr int BAND_BYTES = 32 * 1920 * 4;
 
 }  // namespace
 
-Scene::Scene(int w, int h) : Scene(w, h, GallopPlate(w, h)) {}
-
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
     : Scene(w, h, GallopPlate(w, h, plate_path)) {}
 
