@@ -80,7 +80,7 @@ void check_run(const GoldenRun& run) {
     DT = dt;
     gfx::process_random() = gfx::Random(PROCESS_RANDOM_SEED);
     const TestPlate painting;
-    Scene scene(run.w, run.h, painting.path());
+    Scene scene(run.w, run.h, painting.decoded());
     const gfx::Surface screen = gfx::Surface::create(run.w, run.h, gfx::PixelFormat::Opaque);
     int frame = 0;
     for (const GoldenFrame& golden : run.frames) {
