@@ -42,8 +42,6 @@ constexpr std::size_t PNG_HEIGHT_AT = 20;
 constexpr int TEMPORARY_NAME_TRIES = 100;
 constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
 
-constexpr std::uint32_t OPAQUE_ALPHA_BITS = 0xFF000000u;
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
