@@ -344,9 +344,11 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);
     // Only its own directories: the hosts' and the system's belong to them.
+    std::vector<std::string> expected_directories = {"/usr/share/doc/ravelmoor"};
+    // A build that paints nothing installs no data directory.
+    if (PAINTED_BUILD) expected_directories.push_back("/usr/share/ravelmoor");
     std::sort(owned_directories.begin(), owned_directories.end());
-    EXPECT_EQ(owned_directories,
-              (std::vector<std::string>{"/usr/share/doc/ravelmoor", "/usr/share/ravelmoor"}));
+    EXPECT_EQ(owned_directories, expected_directories);
 
     EXPECT_EQ(query("%{LICENSE}"), "MIT");
     // rpmbuild read the requirements off the binary's dynamic section.
