@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "bench_plate.h"
-#include "camera/frame_interval.h"
 #include "gfx/surface.h"
 #include "scene/scene.h"
 

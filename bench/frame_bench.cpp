@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "bench_plate.h"
-#include "camera/frame_interval.h"
 #include "gfx/surface.h"
 #include "scene/scene.h"
 

@@ -24,6 +24,8 @@ constexpr int SPARSE_DISC_RADIUS = 6;     // pixels
 constexpr double SPARSE_COVERAGE = 0.03;  // of the screen's area
 constexpr std::uint8_t VEIL_ALPHA = 84;   // the veil a quarter into the fog burst
 constexpr gfx::Rgb VEIL_COLOR{198, 208, 222};
+constexpr gfx::Veil NO_VEIL{VEIL_COLOR, 0};
+constexpr gfx::Veil VEILED{VEIL_COLOR, VEIL_ALPHA};
 
 struct SdlSurfaceDeleter {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -141,18 +143,19 @@ void BM_SdlBlendBlit(benchmark::State& state, Overlay kind) {
     set_screen_bytes(state);
 }
 
-void BM_VeilBlit(benchmark::State& state) {
-    gfx::Surface veil =
-        gfx::Surface::create(screen_width(state), screen_height(state), gfx::PixelFormat::Opaque);
-    veil.fill(VEIL_COLOR);
-    const gfx::Surface screen = painting_like(veil.width(), veil.height());
+// The veil as the camera lays it when its crop is the screen's size: one
+// solid colour blended over the screen, with no source to read.
+void BM_VeilBlend(benchmark::State& state) {
+    const gfx::Surface screen = painting_like(screen_width(state), screen_height(state));
     for (auto _ : state) {
-        gfx::blit(veil.view().with_alpha(VEIL_ALPHA), screen, 0, 0);
+        gfx::blend_color(screen, VEIL_COLOR, VEIL_ALPHA);
         benchmark::ClobberMemory();
     }
     set_screen_bytes(state);
 }
 
+// SDL has no solid-colour blend into a surface, so it blits a screen-sized
+// surface filled with the veil's colour.
 void BM_SdlVeilBlit(benchmark::State& state) {
     gfx::Surface veil =
         gfx::Surface::create(screen_width(state), screen_height(state), gfx::PixelFormat::Opaque);
@@ -177,14 +180,14 @@ gfx::Rect camera_crop(double zoom) {
     return {(PAINTING_WIDTH - width) / 2, (PAINTING_HEIGHT - height) / 2, width, height};
 }
 
-void BM_SmoothScale(benchmark::State& state, double zoom) {
+void BM_SmoothScale(benchmark::State& state, double zoom, gfx::Veil veil) {
     const gfx::Surface painting = painting_like(PAINTING_WIDTH, PAINTING_HEIGHT);
     const gfx::Surface screen =
         gfx::Surface::create(screen_width(state), screen_height(state), gfx::PixelFormat::Opaque);
     const gfx::SurfaceView crop = painting.view().sub(camera_crop(zoom));
     gfx::Scaler scaler;
     for (auto _ : state) {
-        scaler.scale(crop, screen);
+        scaler.scale(crop, screen, veil);
         benchmark::ClobberMemory();
     }
     set_screen_bytes(state);
@@ -230,12 +233,14 @@ BENCHMARK_CAPTURE(BM_BlendBlit, dense, Overlay::Dense)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SdlBlendBlit, dense, Overlay::Dense)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_BlendBlit, sparse, Overlay::Sparse)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SdlBlendBlit, sparse, Overlay::Sparse)->Apply(screen_sizes);
-BENCHMARK(BM_VeilBlit)->Apply(screen_sizes);
+BENCHMARK(BM_VeilBlend)->Apply(screen_sizes);
 BENCHMARK(BM_SdlVeilBlit)->Apply(screen_sizes);
-BENCHMARK_CAPTURE(BM_SmoothScale, zoom_1_03, ZOOM_WIDE)->Apply(screen_sizes);
+BENCHMARK_CAPTURE(BM_SmoothScale, zoom_1_03, ZOOM_WIDE, NO_VEIL)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SmoothScaleInto, zoom_1_03, ZOOM_WIDE)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SdlSoftStretchLinear, zoom_1_03, ZOOM_WIDE)->Apply(screen_sizes);
-BENCHMARK_CAPTURE(BM_SmoothScale, zoom_1_3, ZOOM_DEEP)->Apply(screen_sizes);
+BENCHMARK_CAPTURE(BM_SmoothScale, zoom_1_3, ZOOM_DEEP, NO_VEIL)->Apply(screen_sizes);
+// The camera's frame under the veil: each row veiled as soon as it is scaled.
+BENCHMARK_CAPTURE(BM_SmoothScale, zoom_1_3_veiled, ZOOM_DEEP, VEILED)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SdlSoftStretchLinear, zoom_1_3, ZOOM_DEEP)->Apply(screen_sizes);
 
 }  // namespace

@@ -30,13 +30,17 @@ seconds=20
 warmup=3
 rounds=1
 sizes="1280x720,1920x1080,3840x2160"
+# The comment block at the top of this file, without its "#" marks.
+usage() { awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"; }
+
 while getopts "s:w:r:z:h" option; do
     case "$option" in
         s) seconds="$OPTARG" ;;
         w) warmup="$OPTARG" ;;
         r) rounds="$OPTARG" ;;
         z) sizes="$OPTARG" ;;
-        *) sed -n "2,29p" "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+        h) usage; exit 0 ;;
+        *) usage >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))

@@ -14,18 +14,18 @@ FUZZ_SECONDS="${RAVELMOOR_FUZZ_SECONDS:-60}"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 echo "== Release build and tests" >&2
-configure_and_build "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release
+configure_and_build "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVELMOOR_WERROR=ON
 ctest --test-dir "$RAVELMOOR_BUILD" --output-on-failure -j "$JOBS"
 
 echo "== AddressSanitizer and UBSan build and tests" >&2
-configure_and_build "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_SANITIZE=ON \
+configure_and_build "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_SANITIZE=ON -DRAVELMOOR_WERROR=ON \
     -DRAVELMOOR_PAINT=OFF -DRAVELMOOR_BENCH=OFF
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$RAVELMOOR_ROOT/scripts/lsan.supp:print_suppressions=0" \
     "$SANITIZE_BUILD/ravelmoor_tests"
 
 echo "== Fuzzing the PNG loader for ${FUZZ_SECONDS} s" >&2
 cmake -S "$RAVELMOOR_ROOT" -B "$FUZZ_BUILD" -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_FUZZ=ON -DRAVELMOOR_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_FUZZ=ON -DRAVELMOOR_WERROR=ON -DRAVELMOOR_TESTS=OFF \
     -DRAVELMOOR_BENCH=OFF -DRAVELMOOR_PAINT=OFF
 cmake --build "$FUZZ_BUILD" -j "$JOBS" --target png_loader_fuzz
 # New inputs go to a scratch corpus; the checked-in seeds are only read.

@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/display.h"
-#include "app/interrupt_watch.h"
-#include "camera/frame_interval.h"
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
+#include "platform/display.h"
+#include "platform/installed_data.h"
+#include "platform/interrupt_watch.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -81,7 +81,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     if (driver == nullptr || *driver == '\0') setenv("SDL_VIDEODRIVER", "dummy", 1);
     SdlSession sdl(SDL_INIT_VIDEO);
     Display display = Display::open_capture(w, h);
-    Scene scene(w, h);
+    Scene scene(w, h, located_plate());
     create_output_directory(out_dir);
     // From here on a signal is noted and acted on between frames, so that
     // every file written is whole.

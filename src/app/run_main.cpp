@@ -11,8 +11,8 @@
 #include "app/command_line.h"
 #include "app/saver.h"
 #include "app/version.h"
-#include "camera/gallop_plate.h"
 #include "gfx/path_text.h"
+#include "platform/installed_data.h"
 
 namespace ravelmoor {
 

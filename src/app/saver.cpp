@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/display.h"
 #include "app/exit_rules.h"
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
-#include "app/interrupt_watch.h"
-#include "app/signal_death.h"
 #include "app/version.h"
-#include "app/x11_host.h"
-#include "camera/frame_interval.h"
+#include "platform/display.h"
+#include "platform/installed_data.h"
+#include "platform/interrupt_watch.h"
+#include "platform/signal_death.h"
+#include "platform/x11_host.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -139,20 +139,11 @@ SDL_Event on_desktop(SDL_Event event) {
     return event;
 }
 
-// Runs the saver until it is asked to stop; returns the signal that stopped
-// it, or 0. Everything it started is shut down when it returns.
-int run_until_stopped(const SaverTarget& target) {
-    const bool host = target.window == SaverWindow::Host;
-    use_utf8_characters();
-    // Hosts end or reset their saver with these signals; SDL's own handlers
-    // would turn two of them into a quit event and let the others kill us.
-    InterruptWatch interrupts(SAVER_SIGNALS);
-    if (host) interrupts.die_at_once_of(HOST_STOP_SIGNALS);
-    // Until the loop runs, nothing is drawn that a signal could cut short.
-    interrupts.exit_at_once(0);
+// SDL's settings for a saver, given before SDL starts.
+void set_sdl_hints(bool host) {
+    // Hosts end or reset their saver with signals that SDL's own handlers
+    // would turn into a quit event or let kill us; InterruptWatch has them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Built before SDL starts, so that SDL's handler passes X errors on to it.
-    const XErrorWatch x_errors(host ? target.host_window : 0);
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Every pixel is drawn in software, so the frame goes straight to the
@@ -166,25 +157,24 @@ int run_until_stopped(const SaverTarget& target) {
     // SDL drops a click that arrives with the window's focus; here every
     // click must end the run.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    const std::unique_ptr<SdlSession> sdl = start_video(target.window);
-    // Hiding the cursor on a host's window would leave it hidden there after
-    // we exit; the host manages its own.
-    if (!host) SDL_ShowCursor(SDL_DISABLE);
+}
+
+// What a run holds open; the members close in the reverse of this order.
+struct Session {
+    std::unique_ptr<XErrorWatch> x_errors;
+    std::unique_ptr<SdlSession> sdl;
     std::vector<Output> outputs;
     std::optional<XWindowVisibility> visibility;
-    try {
-        outputs = open_outputs(target);
-        if (host) visibility.emplace(target.host_window);
-    } catch (const std::runtime_error&) {
-        // The host may destroy its window while SDL takes it over.
-        if (x_errors.window_lost()) return 0;
-        throw;
-    }
-    // Decoded once for every monitor. The last scene takes the painting over,
-    // so its full-size pixels are gone before that scene builds its layers.
-    PlatePainting painting = PlatePainting::located();
+};
+
+// A scene for each output, from the painting decoded once for every monitor;
+// false when the host's window went away meanwhile.
+bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
+    // The last scene takes the painting over, so its full-size pixels are
+    // gone before that scene builds its layers.
+    PlatePainting painting = PlatePainting::load(located_plate());
     for (std::size_t index = 0; index < outputs.size(); ++index) {
-        if (x_errors.window_lost()) return 0;
+        if (x_errors.window_lost()) return false;
         Output& output = outputs[index];
         const int w = output.display.width();
         const int h = output.display.height();
@@ -192,7 +182,36 @@ int run_until_stopped(const SaverTarget& target) {
                            ? std::make_unique<Scene>(w, h, painting)
                            : std::make_unique<Scene>(w, h, std::move(painting));
     }
-    interrupts.note_only();
+    return true;
+}
+
+// Starts SDL, opens the windows and builds their scenes; false when the
+// host's window went away meanwhile, which ends the run quietly.
+bool open_session(const SaverTarget& target, Session& session) {
+    const bool host = target.window == SaverWindow::Host;
+    set_sdl_hints(host);
+    // Built before SDL starts, so that SDL's handler passes X errors on to it.
+    session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
+    session.sdl = start_video(target.window);
+    // Hiding the cursor on a host's window would leave it hidden there after
+    // we exit; the host manages its own.
+    if (!host) SDL_ShowCursor(SDL_DISABLE);
+    try {
+        session.outputs = open_outputs(target);
+        if (host) session.visibility.emplace(target.host_window);
+    } catch (const std::runtime_error&) {
+        // The host may destroy its window while SDL takes it over.
+        if (session.x_errors->window_lost()) return false;
+        throw;
+    }
+    return build_scenes(session.outputs, *session.x_errors);
+}
+
+// Draws frames until input, a signal or the loss of the host's window ends
+// the run; returns the signal that ended it, or 0.
+int run_frames(const SaverTarget& target, Session& session, InterruptWatch& interrupts) {
+    const bool host = target.window == SaverWindow::Host;
+    const XErrorWatch& x_errors = *session.x_errors;
     // Started after the scenes are built, so building them counts in neither
     // the first dt nor any t.
     FrameLimiter clock;
@@ -212,16 +231,15 @@ int run_until_stopped(const SaverTarget& target) {
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
         // Nobody sees a hidden host window; t runs on meanwhile.
-        if (visibility && !visibility->showing()) continue;
+        if (session.visibility && !session.visibility->showing()) continue;
         try {
-            for (Output& output : outputs) {
+            for (Output& output : session.outputs) {
                 if (host && output.display.follow_window_size()) {
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
-                    interrupts.exit_at_once(0);
-                    output.scene =
-                        std::make_unique<Scene>(output.display.width(), output.display.height());
-                    interrupts.note_only();
+                    const EndAtOnce rebuilding(interrupts, 0);
+                    output.scene = std::make_unique<Scene>(
+                        output.display.width(), output.display.height(), located_plate());
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);
@@ -237,6 +255,22 @@ int run_until_stopped(const SaverTarget& target) {
         }
     }
     return interrupts.caught();
+}
+
+// Runs the saver until it is asked to stop; returns the signal that stopped
+// it, or 0. Everything it started is shut down when it returns.
+int run_until_stopped(const SaverTarget& target) {
+    use_utf8_characters();
+    // Hosts end or reset their saver with these signals.
+    InterruptWatch interrupts(SAVER_SIGNALS);
+    if (target.window == SaverWindow::Host) interrupts.die_at_once_of(HOST_STOP_SIGNALS);
+    Session session;
+    {
+        // Until the loop runs, nothing is drawn that a signal could cut short.
+        const EndAtOnce setting_up(interrupts, 0);
+        if (!open_session(target, session)) return 0;
+    }
+    return run_frames(target, session, interrupts);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <system_error>
 
 #include "gfx/blit.h"
 #include "gfx/scale.h"
@@ -19,38 +18,9 @@ constexpr double BOB_AMPLITUDE = 0.006;    // of the painting's height
 constexpr double VEIL_PEAK_ALPHA = 120.0;
 constexpr double VEIL_VISIBLE = 0.01;
 
-bool entry_exists(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() !=
-           std::filesystem::file_type::not_found;
-}
-
-std::filesystem::path program_directory() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
-}
-
 int truncate_to_int(double value) { return static_cast<int>(value); }
 
 }  // namespace
-
-std::optional<std::filesystem::path> find_plate() {
-    const std::filesystem::path directory = program_directory();
-    if (directory.empty()) return std::nullopt;
-    const std::filesystem::path candidates[] = {
-        directory / "plate.png",
-        // An installed program finds its painting under <prefix>/share, found
-        // relative to <prefix>/bin so a moved prefix keeps working.
-        directory.parent_path() / RAVELMOOR_DATA_SUBDIR / "plate.png",
-    };
-    for (const auto& candidate : candidates) {
-        if (entry_exists(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
-
-GallopPlate::GallopPlate(int w, int h) : GallopPlate(w, h, PlatePainting::located()) {}
 
 GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
     : GallopPlate(w, h, PlatePainting::load(plate_path)) {}

@@ -7,8 +7,7 @@
 // screen through the crop of the latest frame with to_screen.
 
 #include <filesystem>
-#include <optional>
-#include <stdexcept>
+#include <memory>
 
 #include "camera/plate_anchors.h"
 #include "camera/plate_painting.h"
@@ -27,16 +26,6 @@ inline constexpr double PULSE_DEPTH = 0.005;
 
 inline constexpr gfx::Rgb VEIL_COLOR{198, 208, 222};
 
-// Thrown when no painting is found; the program reports it and exits with 1.
-class PlateNotFound : public std::runtime_error {
-  public:
-    PlateNotFound() : std::runtime_error("plate.png not found beside the program") {}
-};
-
-// The painting beside the running program, else in the installed data
-// directory; the first path at which anything exists, or none.
-std::optional<std::filesystem::path> find_plate();
-
 struct ScreenPoint {
     double x;
     double y;
@@ -52,8 +41,6 @@ struct Crop {
 
 class GallopPlate {
   public:
-    // Loads the painting found by find_plate().
-    GallopPlate(int w, int h);
     // Uses the painting at `plate_path`; throws std::runtime_error if it cannot
     // be used.
     GallopPlate(int w, int h, const std::filesystem::path& plate_path);

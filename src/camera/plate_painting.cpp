@@ -58,12 +58,6 @@ PlatePainting PlatePainting::of(gfx::Surface pixels) {
     return PlatePainting(std::move(pixels));
 }
 
-PlatePainting PlatePainting::located() {
-    const auto path = find_plate();
-    if (!path) throw PlateNotFound();
-    return load(*path);
-}
-
 SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     const PreparedSize size = prepared_size(width_, height_, w, h);
     const bool full_size = size.width == width_ && size.height == height_;

@@ -36,9 +36,6 @@ class PlatePainting {
     // Decodes the painting at `path`; throws std::runtime_error naming the
     // file if it cannot be used (not an image, under 2 × 2 pixels).
     static PlatePainting load(const std::filesystem::path& path);
-    // Decodes the painting found by find_plate(); throws PlateNotFound when
-    // there is none.
-    static PlatePainting located();
     // A painting already in memory, such as a generated one.
     static PlatePainting of(gfx::Surface pixels);
 

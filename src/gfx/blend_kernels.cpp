@@ -6,38 +6,17 @@
 
 #include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
+#include "gfx/simd.h"
 
 namespace gfx::kernels {
 
 namespace {
 
-constexpr int SSE2_PIXELS = 4;  // pixels per 128-bit register
-constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
-
-// div255 on 16-bit lanes holding x <= 255 * 255: (x + 128) * 257 >> 16 equals
-// pixel_ops.h's add-shift form over that whole range (checked exhaustively in
-// the tests), and costs one add and one high multiply.
-inline __m128i div255_epu16(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-// Two pixels widened to 16 bits per channel: source * alpha + destination * (255 - alpha).
-inline __m128i blend_widened(__m128i source, __m128i destination, __m128i alpha) {
-    const __m128i inverse = _mm_xor_si128(alpha, _mm_set1_epi16(255));
-    return div255_epu16(
-        _mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)));
-}
-
-// Each pixel's alpha copied into its four 16-bit channel lanes.
-inline __m128i spread_alpha(__m128i widened) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(widened, 0xFF), 0xFF);
-}
-
 template <bool FULL_STRENGTH>
 void blend_alpha_row_sse2_impl(const std::uint32_t* source, std::uint32_t* destination, int count,
                                std::uint8_t surface_alpha) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m128i alpha_mask = opaque_alpha_128();
     const __m128i strength = _mm_set1_epi16(surface_alpha);
     auto effective = [&](__m128i widened) {
         const __m128i alpha = spread_alpha(widened);
@@ -96,7 +75,7 @@ void blend_constant_row_scalar(const std::uint32_t* source, std::uint32_t* desti
 void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
                              std::uint8_t alpha) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m128i alpha_mask = opaque_alpha_128();
     const __m128i strength = _mm_set1_epi16(alpha);
     int i = 0;
     for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
@@ -121,19 +100,13 @@ void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, st
 
 void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(ALPHA_BYTE));
-    // colour * alpha + 128 per channel is the same for every pixel.
-    const auto part = [&](std::uint8_t channel) {
-        return static_cast<short>(channel * alpha + 128);
-    };
-    const __m128i constant = _mm_setr_epi16(part(color.b), part(color.g), part(color.r), 0,
-                                            part(color.b), part(color.g), part(color.r), 0);
+    const __m128i alpha_mask = opaque_alpha_128();
+    const short b = color_share(color.b, alpha);
+    const short g = color_share(color.g, alpha);
+    const short r = color_share(color.r, alpha);
+    const __m128i shares = _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
     const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
-    const __m128i multiplier = _mm_set1_epi16(257);
-    auto blend = [&](__m128i widened) {
-        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(widened, inverse), constant),
-                               multiplier);
-    };
+    auto blend = [&](__m128i widened) { return blend_under_color(widened, inverse, shares); };
     int i = 0;
     for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));

@@ -9,7 +9,8 @@
 //   blend_alpha_row     per-pixel alpha source; effective alpha is
 //                       effective_alpha(pixel alpha, surface_alpha).
 //   blend_constant_row  opaque source (its alpha byte is ignored) at one
-//                       constant alpha for the whole row: the veil.
+//                       constant alpha for the whole row: an opaque surface
+//                       blitted with surface-wide alpha.
 //   blend_color_row     one solid colour at one alpha: the same pixels as
 //                       blend_constant_row from a row filled with that colour,
 //                       without reading one.

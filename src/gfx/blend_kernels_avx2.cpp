@@ -7,27 +7,11 @@
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
+#include "gfx/simd.h"
 
 namespace gfx::kernels {
 
 namespace {
-
-constexpr int AVX2_PIXELS = 8;  // pixels per 256-bit register
-constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
-
-inline __m256i div255_epu16(__m256i x) {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
-}
-
-inline __m256i blend_widened(__m256i source, __m256i destination, __m256i alpha) {
-    const __m256i inverse = _mm256_xor_si256(alpha, _mm256_set1_epi16(255));
-    return div255_epu16(_mm256_add_epi16(_mm256_mullo_epi16(source, alpha),
-                                         _mm256_mullo_epi16(destination, inverse)));
-}
-
-inline __m256i spread_alpha(__m256i widened) {
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(widened, 0xFF), 0xFF);
-}
 
 // Eight pixels of a per-pixel alpha source over eight opaque ones, as
 // blend_alpha_row does them; returns false (and writes nothing) when all
@@ -40,7 +24,7 @@ class AlphaBlend8 {
 
     void operator()(__m256i s, std::uint32_t* destination) const {
         const __m256i zero = _mm256_setzero_si256();
-        const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+        const __m256i alpha_mask = opaque_alpha_256();
         // Eight transparent pixels: skipped after one test.
         if (_mm256_testz_si256(s, alpha_mask)) return;
         if constexpr (FULL_STRENGTH) {
@@ -90,10 +74,10 @@ template <bool FULL_STRENGTH>
 void blend_mask_row_avx2_impl(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
                               int count, std::uint8_t surface_alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m256i alpha_mask = opaque_alpha_256();
     const __m256i strength = _mm256_set1_epi16(surface_alpha);
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(
-        ALPHA_BYTE | std::uint32_t{color.r} << 16 | std::uint32_t{color.g} << 8 | color.b));
+        OPAQUE_ALPHA_BITS | std::uint32_t{color.r} << 16 | std::uint32_t{color.g} << 8 | color.b));
     const __m256i channels =
         _mm256_setr_epi16(color.b, color.g, color.r, 0, color.b, color.g, color.r, 0, color.b,
                           color.g, color.r, 0, color.b, color.g, color.r, 0);
@@ -159,7 +143,7 @@ void blend_mask_row_avx2(const std::uint8_t* alphas, Rgb color, std::uint32_t* d
 void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destination, int count,
                              std::uint8_t alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
+    const __m256i alpha_mask = opaque_alpha_256();
     const __m256i strength = _mm256_set1_epi16(alpha);
     int i = 0;
     for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
@@ -177,20 +161,13 @@ void blend_constant_row_avx2(const std::uint32_t* source, std::uint32_t* destina
 
 void blend_color_row_avx2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE));
-    const auto part = [&](std::uint8_t channel) {
-        return static_cast<short>(channel * alpha + 128);
-    };
-    const short b = part(color.b);
-    const short g = part(color.g);
-    const short r = part(color.r);
-    const __m256i constant = _mm256_setr_epi16(b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0);
+    const __m256i alpha_mask = opaque_alpha_256();
+    const short b = color_share(color.b, alpha);
+    const short g = color_share(color.g, alpha);
+    const short r = color_share(color.r, alpha);
+    const __m256i shares = _mm256_setr_epi16(b, g, r, 0, b, g, r, 0, b, g, r, 0, b, g, r, 0);
     const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - alpha));
-    const __m256i multiplier = _mm256_set1_epi16(257);
-    auto blend = [&](__m256i widened) {
-        return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(widened, inverse), constant),
-                                  multiplier);
-    };
+    auto blend = [&](__m256i widened) { return blend_under_color(widened, inverse, shares); };
     int i = 0;
     for (; i + AVX2_PIXELS <= count; i += AVX2_PIXELS) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(destination + i));

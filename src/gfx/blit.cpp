@@ -60,7 +60,7 @@ void blit(const SurfaceView& source, const SurfaceView& destination, int x, int 
         for_each_row(source, destination, x, y,
                      [&](const std::uint32_t* from, std::uint32_t* to, int count) {
                          if (keep_alpha_byte) {
-                             for (int i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;
+                             for (int i = 0; i < count; ++i) to[i] = from[i] | OPAQUE_ALPHA_BITS;
                          } else {
                              std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
                          }
@@ -90,14 +90,15 @@ void blit_multiply(const SurfaceView& source, const SurfaceView& destination, in
     const bool source_has_alpha = source.has_alpha();
     // An opaque destination keeps its alpha byte at 255 whatever the source's
     // alpha: it is never coverage there, and later copies pass it on verbatim.
-    const std::uint32_t keep_opaque = destination.has_alpha() ? 0u : 0xFF000000u;
-    for_each_row(
-        source, destination, x, y, [&](const std::uint32_t* from, std::uint32_t* to, int count) {
-            for (int i = 0; i < count; ++i) {
-                const std::uint32_t src = source_has_alpha ? from[i] : (from[i] | 0xFF000000u);
-                to[i] = multiply_pixel(src, to[i]) | keep_opaque;
-            }
-        });
+    const std::uint32_t keep_opaque = destination.has_alpha() ? 0u : OPAQUE_ALPHA_BITS;
+    for_each_row(source, destination, x, y,
+                 [&](const std::uint32_t* from, std::uint32_t* to, int count) {
+                     for (int i = 0; i < count; ++i) {
+                         const std::uint32_t src =
+                             source_has_alpha ? from[i] : (from[i] | OPAQUE_ALPHA_BITS);
+                         to[i] = multiply_pixel(src, to[i]) | keep_opaque;
+                     }
+                 });
 }
 
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y) {

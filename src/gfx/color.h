@@ -26,6 +26,9 @@ constexpr Rgba with_alpha(Rgb color, std::uint8_t alpha) {
     return {color.r, color.g, color.b, alpha};
 }
 
+// The alpha byte of a packed word: OR-ed in, it makes a pixel opaque.
+inline constexpr std::uint32_t OPAQUE_ALPHA_BITS = 0xFF000000u;
+
 constexpr std::uint32_t pack(Rgba c) {
     return (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) |
            std::uint32_t{c.b};

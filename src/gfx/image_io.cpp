@@ -28,11 +28,6 @@ namespace {
 // the surface's 0xAARRGGBB words only on a little-endian machine.
 static_assert(std::endian::native == std::endian::little);
 
-// Level 1 with the Sub filter encodes a 1280 × 720 frame several times
-// faster than libpng's defaults, for files a little larger; proof frames are
-// written often and kept briefly.
-constexpr int PNG_COMPRESSION_LEVEL = 1;
-
 constexpr std::size_t PNG_SIGNATURE_BYTES = 8;
 // The signature, then the header chunk that must come first: its length and
 // type (8 bytes), its 13 bytes of data, starting with the width and the
@@ -46,8 +41,6 @@ constexpr std::size_t PNG_HEIGHT_AT = 20;
 // about 71 random bits, so a clash is already unlikely once.
 constexpr int TEMPORARY_NAME_TRIES = 100;
 constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
-
-constexpr std::uint32_t OPAQUE_ALPHA_BITS = 0xFF000000u;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -386,7 +379,7 @@ class TemporaryFile {
     bool committed_ = false;
 };
 
-bool encode_png(PngContext& context, const SurfaceView& surface,
+bool encode_png(PngContext& context, const SurfaceView& surface, PngCompression compression,
                 std::vector<png_byte>& row_buffer) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, keep_png_error,
                                               ignore_png_warning);
@@ -402,7 +395,7 @@ bool encode_png(PngContext& context, const SurfaceView& surface,
         return false;
     }
     png_set_write_fn(png, &context, write_to_file, flush_file);
-    png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
+    png_set_compression_level(png, static_cast<int>(compression));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width()),
                  static_cast<png_uint_32>(surface.height()), 8, PNG_COLOR_TYPE_RGB,
@@ -479,13 +472,14 @@ Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& 
     return decode_opaque_png(file.get(), path, limits);
 }
 
-void save_png(const SurfaceView& surface, const std::filesystem::path& path) {
+void save_png(const SurfaceView& surface, const std::filesystem::path& path,
+              PngCompression compression) {
     TemporaryFile temporary(path);
     File file = temporary.open_stream(path);
     PngContext context;
     context.file = file.get();
     std::vector<png_byte> row_buffer(static_cast<std::size_t>(surface.width()) * 3);
-    const bool encoded = encode_png(context, surface, row_buffer);
+    const bool encoded = encode_png(context, surface, compression, row_buffer);
     // A full disk often shows only when the buffered tail is written out.
     int write_error = 0;
     if (encoded && (std::fflush(file.get()) != 0 || std::ferror(file.get()))) write_error = errno;

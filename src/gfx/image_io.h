@@ -33,6 +33,12 @@ Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& 
 Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
                           const ImageLimits& limits = {});
 
+// zlib's compression level for save_png, always with the Sub filter. Fast
+// (level 1) encodes a 1280 × 720 frame several times faster than libpng's
+// defaults, for files a little larger: proof frames are written often and
+// kept briefly. Small (level 6) is for files that ship.
+enum class PngCompression : std::uint8_t { Fast = 1, Small = 6 };
+
 // Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
 // file appears complete or not at all, and never through a symlink planted
 // beside it: it is written as an unnamed file (O_TMPFILE) and linked into
@@ -40,6 +46,7 @@ Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
 // the file system cannot, under an unpredictable temporary name beside its
 // final one, created exclusively, and renamed into place. On failure nothing
 // is left.
-void save_png(const SurfaceView& surface, const std::filesystem::path& path);
+void save_png(const SurfaceView& surface, const std::filesystem::path& path,
+              PngCompression compression = PngCompression::Fast);
 
 }  // namespace gfx

@@ -281,6 +281,15 @@ void Scaler::plan_rows() {
 }
 
 void Scaler::plan_columns() {
+    int readable = plan_column_taps();
+    choose_column_layout();
+    if (column_shuffled_) readable = std::max(readable, lay_out_shuffled_quads());
+    if (column_blocks_ > 0) readable = std::max(readable, lay_out_permuted_quads());
+    lay_out_quad_weights();
+    scratch_.assign(static_cast<std::size_t>(readable), 0);
+}
+
+int Scaler::plan_column_taps() {
     const int width = width_;
     const int source_width = columns_.length;
     const AxisTaps axis = axis_taps(source_width, columns_.start, columns_.span, width);
@@ -309,46 +318,59 @@ void Scaler::plan_columns() {
     column_taps_ = taps;
     int readable = source_width;
     for (int i = 0; i < width; ++i) readable = std::max(readable, column_first_[i] + taps);
+    return readable;
+}
 
+void Scaler::choose_column_layout() {
     // The vector layouts, by what measured fastest: the permute layout when
     // every quad of output pixels draws on one block of source pixels; else
     // the shuffle layout, when every pair of neighbouring output pixels
     // starts at most MAX_PAIR_STEP source pixels apart (shrinks by up to 2);
     // else the permute layout, when every quad draws on at most MAX_BLOCKS.
-    const int quads = width / kernels::QUAD;
-    const int pairs = taps / 2;
+    const int quads = width_ / kernels::QUAD;
     bool steps_fit = true;
     column_blocks_ = 0;
     for (int q = 0; q < quads; ++q) {
         const int* first = column_first_.data() + q * kernels::QUAD;
         steps_fit = steps_fit && first[1] - first[0] <= kernels::MAX_PAIR_STEP &&
                     first[3] - first[2] <= kernels::MAX_PAIR_STEP;
-        const int span = first[kernels::QUAD - 1] + taps - first[0];
+        const int span = first[kernels::QUAD - 1] + column_taps_ - first[0];
         column_blocks_ =
             std::max(column_blocks_, (span + kernels::BLOCK_PIXELS - 1) / kernels::BLOCK_PIXELS);
     }
     column_shuffled_ = steps_fit && column_blocks_ > 1;
     if (column_shuffled_ || column_blocks_ > kernels::MAX_BLOCKS) column_blocks_ = 0;
-    const bool laid_out = column_shuffled_ || column_blocks_ > 0;
-    const std::size_t pair_entries = laid_out ? static_cast<std::size_t>(quads) * pairs : 0;
-    quad_first_.assign(column_blocks_ > 0 ? static_cast<std::size_t>(quads) : 0, 0);
-    quad_lanes_.assign(column_blocks_ > 0 ? pair_entries * 8 : 0, 0);
-    quad_shuffles_.assign(column_shuffled_ ? static_cast<std::size_t>(quads) : 0, 0);
-    quad_weights_.assign(pair_entries * 32, 0);
-    for (int q = 0; q < quads && laid_out; ++q) {
+}
+
+int Scaler::lay_out_shuffled_quads() {
+    const int quads = width_ / kernels::QUAD;
+    quad_first_.clear();
+    quad_lanes_.clear();
+    quad_shuffles_.assign(static_cast<std::size_t>(quads), 0);
+    int readable = 0;
+    for (int q = 0; q < quads; ++q) {
+        const int* first = column_first_.data() + q * kernels::QUAD;
+        quad_shuffles_[q] = static_cast<std::uint8_t>(
+            (kernels::MAX_PAIR_STEP + 1) * (first[1] - first[0]) + first[3] - first[2]);
+        readable = std::max(readable, first[2] + column_taps_ + kernels::MAX_PAIR_STEP);
+    }
+    return readable;
+}
+
+int Scaler::lay_out_permuted_quads() {
+    const int quads = width_ / kernels::QUAD;
+    const int pairs = column_taps_ / 2;
+    quad_shuffles_.clear();
+    quad_first_.assign(static_cast<std::size_t>(quads), 0);
+    quad_lanes_.assign(static_cast<std::size_t>(quads) * pairs * 8, 0);
+    int readable = 0;
+    for (int q = 0; q < quads; ++q) {
         const int base = column_first_[q * kernels::QUAD];
-        if (column_shuffled_) {
-            const int* first = column_first_.data() + q * kernels::QUAD;
-            quad_shuffles_[q] = static_cast<std::uint8_t>(
-                (kernels::MAX_PAIR_STEP + 1) * (first[1] - first[0]) + first[3] - first[2]);
-            readable = std::max(readable, first[2] + taps + kernels::MAX_PAIR_STEP);
-        } else {
-            quad_first_[q] = base;
-            readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
-        }
+        quad_first_[q] = base;
+        readable = std::max(readable, base + column_blocks_ * kernels::BLOCK_PIXELS);
         for (int p = 0; p < pairs; ++p) {
             const std::size_t entry = static_cast<std::size_t>(q) * pairs + p;
-            for (int lane = 0; lane < 8 && column_blocks_ > 0; ++lane) {
+            for (int lane = 0; lane < 8; ++lane) {
                 const int offset =
                     column_first_[q * kernels::QUAD + lane / 2] + 2 * p + lane % 2 - base;
                 auto bits = static_cast<std::uint32_t>(offset % kernels::BLOCK_PIXELS);
@@ -356,6 +378,25 @@ void Scaler::plan_columns() {
                 if (offset >= 2 * kernels::BLOCK_PIXELS) bits |= 1u << 30;
                 quad_lanes_[entry * 8 + lane] = static_cast<std::int32_t>(bits);
             }
+        }
+    }
+    return readable;
+}
+
+void Scaler::lay_out_quad_weights() {
+    const bool laid_out = column_shuffled_ || column_blocks_ > 0;
+    const int quads = laid_out ? width_ / kernels::QUAD : 0;
+    const int taps = column_taps_;
+    const int pairs = taps / 2;
+    if (!laid_out) {
+        quad_first_.clear();
+        quad_lanes_.clear();
+        quad_shuffles_.clear();
+    }
+    quad_weights_.assign(static_cast<std::size_t>(quads) * pairs * 32, 0);
+    for (int q = 0; q < quads; ++q) {
+        for (int p = 0; p < pairs; ++p) {
+            const std::size_t entry = static_cast<std::size_t>(q) * pairs + p;
             // Each pixel's pair of weights, once per channel: 8 bytes at once.
             for (int j = 0; j < kernels::QUAD; ++j) {
                 const std::uint8_t* pair = column_weights_.data() +
@@ -367,7 +408,6 @@ void Scaler::plan_columns() {
             }
         }
     }
-    scratch_.assign(static_cast<std::size_t>(readable), 0);
 }
 
 void Scaler::scale(const SurfaceView& source, const SurfaceView& destination, Veil veil) {

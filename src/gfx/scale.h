@@ -119,6 +119,14 @@ class Scaler {
     void plan(AxisArea columns, AxisArea rows, int width, int height);
     void plan_rows();
     void plan_columns();
+    // The parts of plan_columns: each column's taps (returns how many source
+    // pixels they read), the vector layout they allow, and that layout's
+    // tables (each returns how many source pixels its kernel reads).
+    int plan_column_taps();
+    void choose_column_layout();
+    int lay_out_shuffled_quads();
+    int lay_out_permuted_quads();
+    void lay_out_quad_weights();
 
     AxisArea columns_;
     AxisArea rows_;

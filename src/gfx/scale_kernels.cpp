@@ -6,12 +6,11 @@
 #include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
+#include "gfx/simd.h"
 
 namespace gfx::kernels {
 
 namespace {
-
-constexpr int SSE2_PIXELS = 4;
 
 inline std::uint32_t weighted_channel(std::uint32_t word, int channel, std::uint8_t weight) {
     return ((word >> (8 * channel)) & 0xFFu) * weight;
@@ -21,11 +20,6 @@ inline std::uint32_t rounded_pixel(const std::uint32_t (&sums)[4]) {
     std::uint32_t word = 0;
     for (int channel = 0; channel < 4; ++channel) word |= div255(sums[channel]) << (8 * channel);
     return word;
-}
-
-// div255 on 16-bit lanes holding at most 255 * 255, as in the blend kernels.
-inline __m128i div255_epu16(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four pixels' channels split into the even bytes (blue, red) and the odd

@@ -16,13 +16,11 @@
 
 #include "gfx/blend_kernels.h"
 #include "gfx/scale_kernels.h"
+#include "gfx/simd.h"
 
 namespace gfx::kernels {
 
 namespace {
-
-constexpr int AVX2_PIXELS = 8;
-constexpr std::uint32_t ALPHA_BYTE = 0xFF000000u;
 
 inline __m256i load(const void* from) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(from));
@@ -35,7 +33,7 @@ inline __m256i signed_pixels(__m256i pixels) {
 // div255(sum(weight * value)) from the signed sums of 16-bit lanes.
 inline __m256i rounded(__m256i signed_sums) {
     return _mm256_mulhi_epu16(_mm256_xor_si256(signed_sums, _mm256_set1_epi16(-32768)),
-                              _mm256_set1_epi16(257));
+                              _mm256_set1_epi16(DIV255_MULTIPLIER));
 }
 
 // Picks lane by lane from the permuted blocks: bit 31 of `lanes` selects
@@ -145,30 +143,22 @@ struct Unveiled {
 class UnderVeil {
   public:
     UnderVeil(Rgb color, std::uint8_t alpha)
-        : constant_(_mm256_setr_epi16(
-              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
-              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
-              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0,
-              part(color.b, alpha), part(color.g, alpha), part(color.r, alpha), 0)),
+        : shares_(_mm256_setr_epi16(color_share(color.b, alpha), color_share(color.g, alpha),
+                                    color_share(color.r, alpha), 0, color_share(color.b, alpha),
+                                    color_share(color.g, alpha), color_share(color.r, alpha), 0,
+                                    color_share(color.b, alpha), color_share(color.g, alpha),
+                                    color_share(color.r, alpha), 0, color_share(color.b, alpha),
+                                    color_share(color.g, alpha), color_share(color.r, alpha), 0)),
           inverse_(_mm256_set1_epi16(static_cast<short>(255 - alpha))) {}
 
     // div255(channel * (255 - alpha) + colour * alpha).
     __m256i channels(__m256i rounded_channels) const {
-        return _mm256_mulhi_epu16(
-            _mm256_add_epi16(_mm256_mullo_epi16(rounded_channels, inverse_), constant_),
-            _mm256_set1_epi16(257));
+        return blend_under_color(rounded_channels, inverse_, shares_);
     }
-    __m256i pixels(__m256i packed) const {
-        return _mm256_or_si256(packed, _mm256_set1_epi32(static_cast<int>(ALPHA_BYTE)));
-    }
+    __m256i pixels(__m256i packed) const { return _mm256_or_si256(packed, opaque_alpha_256()); }
 
   private:
-    // The colour's share plus div255's rounding 128.
-    static short part(std::uint8_t channel, std::uint8_t alpha) {
-        return static_cast<short>(channel * alpha + 128);
-    }
-
-    __m256i constant_;
+    __m256i shares_;
     __m256i inverse_;
 };
 

@@ -20,7 +20,7 @@ void sharpen_line(std::uint32_t* first, std::ptrdiff_t stride, int count, int am
         const std::uint32_t centre = line[i];
         const std::uint32_t before = line[std::max(0, i - 1)];
         const std::uint32_t after = line[std::min(count - 1, i + 1)];
-        std::uint32_t result = centre & 0xFF000000u;
+        std::uint32_t result = centre & OPAQUE_ALPHA_BITS;
         for (int shift = 0; shift < 24; shift += 8) {
             const int c = static_cast<int>(centre >> shift & 0xFF);
             const int sides = static_cast<int>((before >> shift & 0xFF) + (after >> shift & 0xFF));

@@ -77,13 +77,8 @@ void HoofDust::step(const gfx::SurfaceView& screen, double dt, const GallopPlate
 
 void HoofDust::advance(double dt, const GallopPlate& plate, double surge) {
     stamps_.clear();
-    acc_.emit(dt * BASE_RATE * (1 + SURGE_BOOST * surge), parts_, MAX_MOTES,
-              [&] { return _born(plate); });
-
-    std::size_t kept = 0;
-    for (DustMote& mote : parts_) {
-        mote.age += dt;
-        if (mote.age >= mote.life) continue;
+    parts_.emit(dt * BASE_RATE * (1 + SURGE_BOOST * surge), [&] { return _born(plate); });
+    parts_.age(dt, [&](DustMote& mote) {
         mote.x += mote.vx * dt;
         mote.y += mote.vy * dt;
         const double k = mote.age / mote.life;
@@ -95,9 +90,7 @@ void HoofDust::advance(double dt, const GallopPlate& plate, double surge) {
         // shares the pixels, which stay put when the cache of copies grows.
         const gfx::Surface& drawn = side == sprite.width() ? sprite : _scaled(mote.si, side);
         stamps_.push_back({drawn.view().with_alpha(alpha), mote.x, mote.y});
-        parts_[kept++] = mote;
-    }
-    parts_.resize(kept);
+    });
 }
 
 void HoofDust::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) const {

@@ -12,20 +12,15 @@
 #include "camera/gallop_plate.h"
 #include "gfx/random.h"
 #include "gfx/surface.h"
-#include "layers/emission.h"
+#include "layers/particles.h"
 
 namespace ravelmoor {
 
 inline constexpr std::size_t MAX_MOTES = 60;
 
-struct DustMote {
-    double x;  // centre on screen, pixels
-    double y;
-    double vx;    // pixels per second, always negative
-    double vy;    // pixels per second, always negative
-    double age;   // seconds since birth
-    double life;  // seconds, 1.2 to 2.4
-    int si;       // index into the sprites, 0 to 4
+// x, y: centre on screen; vx, vy always negative; life 1.2 to 2.4 s.
+struct DustMote : Particle {
+    int si;  // index into the sprites, 0 to 4
 };
 
 class HoofDust {
@@ -46,8 +41,8 @@ class HoofDust {
     // The side a sprite of side `side` is drawn at, at life fraction k.
     static int grown_side(int side, double k);
 
-    const std::vector<DustMote>& parts() const { return parts_; }
-    double acc() const { return acc_.acc(); }
+    const std::vector<DustMote>& parts() const { return parts_.parts(); }
+    double acc() const { return parts_.acc(); }
     const std::array<gfx::Surface, 5>& sprites() const { return sprites_; }
 
   private:
@@ -66,8 +61,7 @@ class HoofDust {
     int h_;
     double u_;
     gfx::Random rng_;
-    std::vector<DustMote> parts_;
-    EmissionAccumulator acc_;
+    ParticleList<DustMote> parts_{MAX_MOTES};
     std::array<gfx::Surface, 5> sprites_;
     // Per sprite, its smooth-scaled copies indexed by side − the sprite's side.
     std::array<std::vector<gfx::Surface>, 5> scaled_;

@@ -68,14 +68,10 @@ void Sparks::step(const gfx::SurfaceView& screen, double dt, double t, const Gal
 void Sparks::advance(double dt, double t, const GallopPlate& plate, double flick) {
     overlay_.begin_frame();
     const ScreenPoint origin = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
-    acc_.emit(dt * BASE_RATE * (0.65 + 0.7 * flick), parts_, MAX_SPARKS,
-              [&] { return _born(origin); });
+    parts_.emit(dt * BASE_RATE * (0.65 + 0.7 * flick), [&] { return _born(origin); });
 
     const gfx::SurfaceView& target = overlay_.target();
-    std::size_t kept = 0;
-    for (Spark& spark : parts_) {
-        spark.age += dt;
-        if (spark.age >= spark.life) continue;
+    parts_.age(dt, [&](Spark& spark) {
         spark.x += spark.vx * dt;
         // The wobble uses the x just moved to and is a per-frame displacement.
         spark.y += spark.vy * dt + WOBBLE * std::sin(WOBBLE_RATE * t + WOBBLE_WAVE * spark.x);
@@ -88,9 +84,7 @@ void Sparks::advance(double dt, double t, const GallopPlate& plate, double flick
         const auto head_alpha = static_cast<std::uint8_t>(spark_head_alpha(alpha));
         overlay_.mark(gfx::write_circle(target, gfx::to_pixel(spark.x), gfx::to_pixel(spark.y),
                                         width, gfx::with_alpha(spark.c, head_alpha)));
-        parts_[kept++] = spark;
-    }
-    parts_.resize(kept);
+    });
 }
 
 void Sparks::draw(const gfx::SurfaceView& screen, const gfx::Rect& band) {

@@ -13,21 +13,16 @@
 #include "gfx/draw.h"
 #include "gfx/random.h"
 #include "gfx/surface.h"
-#include "layers/emission.h"
 #include "layers/overlay.h"
+#include "layers/particles.h"
 
 namespace ravelmoor {
 
 inline constexpr std::size_t MAX_SPARKS = 130;
 
-struct Spark {
-    double x;  // head on screen, pixels
-    double y;
-    double vx;    // pixels per second, always negative
-    double vy;    // pixels per second, always negative
-    double age;   // seconds since birth
-    double life;  // seconds, 0.6 to 1.7
-    double s;     // size in pixels
+// x, y: the head on screen; vx, vy always negative; life 0.6 to 1.7 s.
+struct Spark : Particle {
+    double s;  // size in pixels
     gfx::Rgb c;
 };
 
@@ -54,8 +49,8 @@ class Sparks {
     // bands may come in any order; a band drawn twice adds nothing more.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
-    const std::vector<Spark>& parts() const { return parts_; }
-    double acc() const { return acc_.acc(); }
+    const std::vector<Spark>& parts() const { return parts_.parts(); }
+    double acc() const { return parts_.acc(); }
 
   private:
     Spark _born(ScreenPoint origin);
@@ -64,8 +59,7 @@ class Sparks {
     int h_;
     double u_;
     gfx::Random rng_;
-    std::vector<Spark> parts_;
-    EmissionAccumulator acc_;
+    ParticleList<Spark> parts_{MAX_SPARKS};
     Overlay overlay_;
 };
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "camera/frame_interval.h"
-
 namespace ravelmoor {
 
 namespace {
@@ -20,8 +18,6 @@ constexpr double VEIL_FOG_BOOST = 0.8;
 constexpr int BAND_BYTES = 32 * 1920 * 4;
 
 }  // namespace
-
-Scene::Scene(int w, int h) : Scene(w, h, GallopPlate(w, h)) {}
 
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
     : Scene(w, h, GallopPlate(w, h, plate_path)) {}

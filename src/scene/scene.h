@@ -24,14 +24,12 @@
 #include "layers/lantern_glow.h"
 #include "layers/moon_shimmer.h"
 #include "layers/sparks.h"
+#include "scene/frame_interval.h"
 
 namespace ravelmoor {
 
 class Scene {
   public:
-    // Uses the painting found by find_plate(); throws PlateNotFound before
-    // building anything else when there is none.
-    Scene(int w, int h);
     // Uses the painting at `plate_path`.
     Scene(int w, int h, const std::filesystem::path& plate_path);
     // Uses a painting decoded before, shared with other scenes, or taken over
@@ -57,8 +55,9 @@ class Scene {
     // Draws every component's part of `band`, a full-width rectangle of rows.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
-    // Members are built in declaration order: the camera first, so a missing
-    // painting stops the program before any sprite or band is rendered.
+    // Members are built in declaration order: the camera first, so a painting
+    // that cannot be used stops the program before any sprite or band is
+    // rendered.
     GallopPlate plate_;
     MoonShimmer moon_;
     Fog fog_;

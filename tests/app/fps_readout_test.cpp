@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "camera/frame_interval.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/pixel_ops.h"
 #include "scene/scene.h"
@@ -91,7 +90,7 @@ class ReadoutOnTheSceneTest : public testing::Test {
     // The frame at t, and the same frame with `readout` drawn over it.
     static void expect_only_the_box_changes(int w, int h, double t, const TestPlate& painting,
                                             const FpsReadout& readout) {
-        Scene scene(w, h, painting.path());
+        Scene scene(w, h, painting.decoded());
         const gfx::Surface plain = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
         scene.step(plain, t);
         const gfx::Surface shown = plain.copy();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/saver.h"
-#include "camera/frame_interval.h"
 #include "scene/scene.h"
 #include "support/test_plate.h"
 
@@ -85,7 +84,7 @@ TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
         {"25 days back", -std::chrono::hours(24 * 25), -std::chrono::hours(24 * 25) + 33ms, 0.0},
     };
     const testing_support::TestPlate painting;
-    Scene scene(160, 90, painting.path());
+    Scene scene(160, 90, painting.decoded());
     gfx::Surface screen = gfx::Surface::create(160, 90, gfx::PixelFormat::Opaque);
     const double saved_dt = DT;
     for (const Case& c : cases) {

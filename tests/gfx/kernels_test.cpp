@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gfx/blend_kernels.h"
@@ -20,14 +22,58 @@ constexpr int MAX_OFFSET = 8;   // pixels: covers every alignment of a 32-byte r
 constexpr int MAX_LENGTH = 33;  // pixels: every tail length of 4- and 8-pixel loops
 constexpr std::uint8_t SURFACE_ALPHAS[] = {255, 254, 128, 1, 0};
 
-struct Variant {
-    const char* name;
-    bool needs_avx2;
-};
-
 std::uint32_t word(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
 
-bool runnable(const Variant& variant) { return !variant.needs_avx2 || cpu_has_avx2(); }
+// Which build of a kernel a test runs. The AVX2 ones are skipped, and say so,
+// on a processor without AVX2.
+enum class Isa { Scalar, Sse2, Avx2 };
+
+std::string to_string(Isa isa) {
+    switch (isa) {
+        case Isa::Scalar:
+            return "scalar";
+        case Isa::Sse2:
+            return "sse2";
+        case Isa::Avx2:
+            return "avx2";
+    }
+    return "unknown";
+}
+
+std::string isa_name(const ::testing::TestParamInfo<Isa>& info) { return to_string(info.param); }
+
+// How Google Test shows the parameter, in test lists and CTest's names.
+[[maybe_unused]] void PrintTo(Isa isa, std::ostream* out) { *out << to_string(isa); }
+
+class KernelVariant : public ::testing::TestWithParam<Isa> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Isa::Avx2 && !cpu_has_avx2()) {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+    }
+
+    // The one of a kernel's scalar, SSE2 and AVX2 builds that this test runs.
+    template <typename Kernel>
+    static Kernel pick(Kernel scalar, Kernel sse2, Kernel avx2) {
+        switch (GetParam()) {
+            case Isa::Scalar:
+                return scalar;
+            case Isa::Sse2:
+                return sse2;
+            case Isa::Avx2:
+                return avx2;
+        }
+        return scalar;
+    }
+};
+
+// The vector builds against the scalar kernel of the same name.
+class BlendKernels : public KernelVariant {};
+class ScaleKernels : public KernelVariant {};
+// Kernels for one solid colour, every build (the scalar one too) against the
+// general scalar kernel fed a row of that colour.
+class SolidColorKernels : public KernelVariant {};
 
 // Pixels whose alpha is mostly 0 or 255 with runs, as in real overlays, plus
 // random ones, so the kernels' skip and copy paths meet blended neighbours.
@@ -78,98 +124,82 @@ void expect_blend_matches(Kernel reference, Kernel candidate, bool overlay_sourc
     }
 }
 
-TEST(BlendKernels, AlphaRowVariantsMatchTheScalarReference) {
-    const std::pair<Variant, kernels::BlendAlphaRow> variants[] = {
-        {{"sse2", false}, kernels::blend_alpha_row_sse2},
-        {{"avx2", true}, kernels::blend_alpha_row_avx2}};
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        expect_blend_matches<kernels::BlendAlphaRow>(kernels::blend_alpha_row_scalar, kernel, true);
-    }
+TEST_P(BlendKernels, AlphaRowMatchesTheScalarReference) {
+    const kernels::BlendAlphaRow kernel =
+        pick(kernels::blend_alpha_row_scalar, kernels::blend_alpha_row_sse2,
+             kernels::blend_alpha_row_avx2);
+    expect_blend_matches<kernels::BlendAlphaRow>(kernels::blend_alpha_row_scalar, kernel, true);
 }
 
-TEST(BlendKernels, MaskRowVariantsMatchTheAlphaRowOfTheColour) {
+TEST_P(SolidColorKernels, MaskRowMatchesTheAlphaRowOfTheColour) {
     // The mask kernels against the scalar alpha-row kernel over the row of
     // the colour with the mask's alphas: runs of 0 and 255 beside random
     // alphas, every start offset and tail, full and partial surface alpha.
-    const std::pair<Variant, kernels::BlendMaskRow> variants[] = {
-        {{"scalar", false}, kernels::blend_mask_row_scalar},
-        {{"sse2", false}, kernels::blend_mask_row_sse2},
-        {{"avx2", true}, kernels::blend_mask_row_avx2}};
+    const kernels::BlendMaskRow kernel = pick(
+        kernels::blend_mask_row_scalar, kernels::blend_mask_row_sse2, kernels::blend_mask_row_avx2);
     std::mt19937 engine(17);
     const Rgb color{182, 192, 208};
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
-            for (const int strength_value : {255, 254, 128, 1}) {
-                const auto strength = static_cast<std::uint8_t>(strength_value);
-                std::vector<std::uint8_t> alphas(static_cast<std::size_t>(count) + 3);
-                for (std::size_t i = 0; i < alphas.size(); ++i) {
-                    const int kind = static_cast<int>((i / 11 + word(engine) % 2) % 3);
-                    alphas[i] = kind == 0   ? 0
-                                : kind == 1 ? 255
-                                            : static_cast<std::uint8_t>(word(engine));
-                }
-                const int start = count % 3;
-                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
-                for (int i = 0; i < count; ++i) {
-                    pixels[i] = pack({color.r, color.g, color.b, alphas[start + i]});
-                }
-                std::vector<std::uint32_t> expected = opaque_pixels(engine, pixels.size());
-                std::vector<std::uint32_t> actual = expected;
-                kernels::blend_alpha_row_scalar(pixels.data(), expected.data(), count, strength);
-                kernel(alphas.data() + start, color, actual.data(), count, strength);
-                ASSERT_EQ(actual, expected) << count << " pixels at strength " << int{strength};
+    for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
+        for (const int strength_value : {255, 254, 128, 1}) {
+            const auto strength = static_cast<std::uint8_t>(strength_value);
+            std::vector<std::uint8_t> alphas(static_cast<std::size_t>(count) + 3);
+            for (std::size_t i = 0; i < alphas.size(); ++i) {
+                const int kind = static_cast<int>((i / 11 + word(engine) % 2) % 3);
+                alphas[i] = kind == 0   ? 0
+                            : kind == 1 ? 255
+                                        : static_cast<std::uint8_t>(word(engine));
             }
+            const int start = count % 3;
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                pixels[i] = pack({color.r, color.g, color.b, alphas[start + i]});
+            }
+            std::vector<std::uint32_t> expected = opaque_pixels(engine, pixels.size());
+            std::vector<std::uint32_t> actual = expected;
+            kernels::blend_alpha_row_scalar(pixels.data(), expected.data(), count, strength);
+            kernel(alphas.data() + start, color, actual.data(), count, strength);
+            ASSERT_EQ(actual, expected) << count << " pixels at strength " << int{strength};
         }
     }
 }
 
-TEST(BlendKernels, ConstantRowVariantsMatchTheScalarReference) {
-    const std::pair<Variant, kernels::BlendConstantRow> variants[] = {
-        {{"sse2", false}, kernels::blend_constant_row_sse2},
-        {{"avx2", true}, kernels::blend_constant_row_avx2}};
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        expect_blend_matches<kernels::BlendConstantRow>(kernels::blend_constant_row_scalar, kernel,
-                                                        false);
-        // The constant kernel ignores the source's alpha byte.
-        expect_blend_matches<kernels::BlendConstantRow>(kernels::blend_constant_row_scalar, kernel,
-                                                        true);
-    }
+TEST_P(BlendKernels, ConstantRowMatchesTheScalarReference) {
+    const kernels::BlendConstantRow kernel =
+        pick(kernels::blend_constant_row_scalar, kernels::blend_constant_row_sse2,
+             kernels::blend_constant_row_avx2);
+    expect_blend_matches<kernels::BlendConstantRow>(kernels::blend_constant_row_scalar, kernel,
+                                                    false);
+    // The constant kernel ignores the source's alpha byte.
+    expect_blend_matches<kernels::BlendConstantRow>(kernels::blend_constant_row_scalar, kernel,
+                                                    true);
 }
 
-TEST(BlendKernels, ColorRowVariantsMatchBlendingASolidRow) {
-    const std::pair<Variant, kernels::BlendColorRow> variants[] = {
-        {{"scalar", false}, kernels::blend_color_row_scalar},
-        {{"sse2", false}, kernels::blend_color_row_sse2},
-        {{"avx2", true}, kernels::blend_color_row_avx2}};
+TEST_P(SolidColorKernels, ColorRowMatchesBlendingASolidRow) {
+    const kernels::BlendColorRow kernel =
+        pick(kernels::blend_color_row_scalar, kernels::blend_color_row_sse2,
+             kernels::blend_color_row_avx2);
     const Rgb colors[] = {{198, 208, 222}, {0, 0, 0}, {255, 255, 255}, {1, 128, 254}};
     std::mt19937 engine(19);
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        for (const Rgb color : colors) {
-            for (int alpha = 0; alpha < 256; alpha += 3) {
-                const int offset = alpha % MAX_OFFSET;
-                const int length = alpha % (MAX_LENGTH + 1);
-                const std::vector<std::uint32_t> solid(MAX_OFFSET + MAX_LENGTH,
-                                                       pack(with_alpha(color, 255)));
-                std::vector<std::uint32_t> expected = opaque_pixels(engine, solid.size());
-                std::vector<std::uint32_t> got = expected;
-                kernels::blend_constant_row_scalar(solid.data(), expected.data() + offset, length,
-                                                   static_cast<std::uint8_t>(alpha));
-                kernel(got.data() + offset, length, color, static_cast<std::uint8_t>(alpha));
-                ASSERT_EQ(got, expected) << "alpha " << alpha << ", length " << length;
-            }
+    for (const Rgb color : colors) {
+        for (int alpha = 0; alpha < 256; alpha += 3) {
+            const int offset = alpha % MAX_OFFSET;
+            const int length = alpha % (MAX_LENGTH + 1);
+            const std::vector<std::uint32_t> solid(MAX_OFFSET + MAX_LENGTH,
+                                                   pack(with_alpha(color, 255)));
+            std::vector<std::uint32_t> expected = opaque_pixels(engine, solid.size());
+            std::vector<std::uint32_t> got = expected;
+            kernels::blend_constant_row_scalar(solid.data(), expected.data() + offset, length,
+                                               static_cast<std::uint8_t>(alpha));
+            kernel(got.data() + offset, length, color, static_cast<std::uint8_t>(alpha));
+            ASSERT_EQ(got, expected) << "alpha " << alpha << ", length " << length;
         }
     }
 }
 
-TEST(BlendKernels, EveryChannelValueAndAlphaAgree) {
+TEST_P(BlendKernels, EveryChannelValueAndAlphaAgree) {
+    const kernels::BlendAlphaRow kernel =
+        pick(kernels::blend_alpha_row_scalar, kernels::blend_alpha_row_sse2,
+             kernels::blend_alpha_row_avx2);
     // All 256 x 256 (value, alpha) pairs in the source against a fixed ramp
     // of destinations, so no rounding case is left to chance.
     std::vector<std::uint32_t> source;
@@ -185,14 +215,9 @@ TEST(BlendKernels, EveryChannelValueAndAlphaAgree) {
     for (std::uint8_t strength : SURFACE_ALPHAS) {
         std::vector<std::uint32_t> expected = destination;
         kernels::blend_alpha_row_scalar(source.data(), expected.data(), count, strength);
-        std::vector<std::uint32_t> sse2 = destination;
-        kernels::blend_alpha_row_sse2(source.data(), sse2.data(), count, strength);
-        EXPECT_EQ(sse2, expected) << int{strength};
-        if (cpu_has_avx2()) {
-            std::vector<std::uint32_t> avx2 = destination;
-            kernels::blend_alpha_row_avx2(source.data(), avx2.data(), count, strength);
-            EXPECT_EQ(avx2, expected) << int{strength};
-        }
+        std::vector<std::uint32_t> got = destination;
+        kernel(source.data(), got.data(), count, strength);
+        EXPECT_EQ(got, expected) << int{strength};
     }
 }
 
@@ -214,33 +239,29 @@ std::vector<std::uint8_t> random_weights(std::mt19937& engine, int real, int tot
     return weights;
 }
 
-TEST(ScaleKernels, RowPassVariantsMatchTheScalarReference) {
-    const std::pair<Variant, kernels::ScaleRowsKernel> variants[] = {
-        {{"sse2", false}, kernels::scale_rows_sse2}, {{"avx2", true}, kernels::scale_rows_avx2}};
+TEST_P(ScaleKernels, RowPassMatchesTheScalarReference) {
+    const kernels::ScaleRowsKernel kernel =
+        pick(kernels::scale_rows_scalar, kernels::scale_rows_sse2, kernels::scale_rows_avx2);
     std::mt19937 engine(11);
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        for (int taps = 1; taps <= 6; ++taps) {
-            for (int offset = 0; offset < MAX_OFFSET; ++offset) {
-                for (int length = 0; length <= MAX_LENGTH; ++length) {
-                    const std::size_t size = MAX_OFFSET + MAX_LENGTH;
-                    std::vector<std::vector<std::uint32_t>> rows;
-                    std::vector<const std::uint32_t*> pointers;
-                    for (int k = 0; k < taps; ++k) {
-                        rows.push_back(overlay_pixels(engine, size));
-                        pointers.push_back(rows.back().data() + (offset + k) % MAX_OFFSET);
-                    }
-                    const int real = std::max(1, taps - static_cast<int>(word(engine) % 2));
-                    const std::vector<std::uint8_t> weights = random_weights(engine, real, taps);
-                    std::vector<std::uint32_t> expected(size, 0xDEADBEEFu);
-                    std::vector<std::uint32_t> got = expected;
-                    kernels::scale_rows_scalar(pointers.data(), weights.data(), taps,
-                                               expected.data() + offset, length);
-                    kernel(pointers.data(), weights.data(), taps, got.data() + offset, length);
-                    ASSERT_EQ(got, expected)
-                        << taps << " taps, offset " << offset << ", length " << length;
+    for (int taps = 1; taps <= 6; ++taps) {
+        for (int offset = 0; offset < MAX_OFFSET; ++offset) {
+            for (int length = 0; length <= MAX_LENGTH; ++length) {
+                const std::size_t size = MAX_OFFSET + MAX_LENGTH;
+                std::vector<std::vector<std::uint32_t>> rows;
+                std::vector<const std::uint32_t*> pointers;
+                for (int k = 0; k < taps; ++k) {
+                    rows.push_back(overlay_pixels(engine, size));
+                    pointers.push_back(rows.back().data() + (offset + k) % MAX_OFFSET);
                 }
+                const int real = std::max(1, taps - static_cast<int>(word(engine) % 2));
+                const std::vector<std::uint8_t> weights = random_weights(engine, real, taps);
+                std::vector<std::uint32_t> expected(size, 0xDEADBEEFu);
+                std::vector<std::uint32_t> got = expected;
+                kernels::scale_rows_scalar(pointers.data(), weights.data(), taps,
+                                           expected.data() + offset, length);
+                kernel(pointers.data(), weights.data(), taps, got.data() + offset, length);
+                ASSERT_EQ(got, expected)
+                    << taps << " taps, offset " << offset << ", length " << length;
             }
         }
     }
@@ -308,39 +329,39 @@ ColumnTables column_tables(std::mt19937& engine, int count, int taps, int step_n
     return tables;
 }
 
-TEST(ScaleKernels, ColumnPassVariantsMatchTheScalarReference) {
-    const std::pair<Variant, kernels::ScaleColumnsKernel> variants[] = {
-        {{"sse2", false}, kernels::scale_columns_sse2},
-        {{"avx2", true}, kernels::scale_columns_avx2}};
+TEST_P(ScaleKernels, ColumnPassMatchesTheScalarReference) {
+    const kernels::ScaleColumnsKernel kernel = pick(
+        kernels::scale_columns_scalar, kernels::scale_columns_sse2, kernels::scale_columns_avx2);
     // Source steps per output pixel: growing, near 1, the camera's shrinks,
     // and one too steep for the permute layout (its fallback).
     const std::pair<int, int> steps[] = {{1, 3}, {2, 3}, {1, 1}, {13, 10}, {2, 1}, {5, 2}, {4, 1}};
     std::mt19937 engine(13);
-    for (const auto& [variant, kernel] : variants) {
-        if (!runnable(variant)) continue;
-        SCOPED_TRACE(variant.name);
-        for (const auto& [step_num, step_den] : steps) {
-            for (int taps = 2; taps <= 6; taps += 2) {
-                for (int offset = 0; offset < MAX_OFFSET; ++offset) {
-                    for (int length = 0; length <= MAX_LENGTH; ++length) {
-                        const ColumnTables tables =
-                            column_tables(engine, length, taps, step_num, step_den, offset);
-                        const std::vector<std::uint32_t> source =
-                            overlay_pixels(engine, static_cast<std::size_t>(tables.readable + 1));
-                        std::vector<std::uint32_t> expected(MAX_OFFSET + MAX_LENGTH, 0xDEADBEEFu);
-                        std::vector<std::uint32_t> got = expected;
-                        kernels::scale_columns_scalar(source.data(), tables.taps,
-                                                      expected.data() + offset, length);
-                        kernel(source.data(), tables.taps, got.data() + offset, length);
-                        ASSERT_EQ(got, expected)
-                            << "step " << step_num << "/" << step_den << ", " << taps
-                            << " taps, offset " << offset << ", length " << length;
-                    }
+    for (const auto& [step_num, step_den] : steps) {
+        for (int taps = 2; taps <= 6; taps += 2) {
+            for (int offset = 0; offset < MAX_OFFSET; ++offset) {
+                for (int length = 0; length <= MAX_LENGTH; ++length) {
+                    const ColumnTables tables =
+                        column_tables(engine, length, taps, step_num, step_den, offset);
+                    const std::vector<std::uint32_t> source =
+                        overlay_pixels(engine, static_cast<std::size_t>(tables.readable + 1));
+                    std::vector<std::uint32_t> expected(MAX_OFFSET + MAX_LENGTH, 0xDEADBEEFu);
+                    std::vector<std::uint32_t> got = expected;
+                    kernels::scale_columns_scalar(source.data(), tables.taps,
+                                                  expected.data() + offset, length);
+                    kernel(source.data(), tables.taps, got.data() + offset, length);
+                    ASSERT_EQ(got, expected)
+                        << "step " << step_num << "/" << step_den << ", " << taps
+                        << " taps, offset " << offset << ", length " << length;
                 }
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vector, BlendKernels, ::testing::Values(Isa::Sse2, Isa::Avx2), isa_name);
+INSTANTIATE_TEST_SUITE_P(Vector, ScaleKernels, ::testing::Values(Isa::Sse2, Isa::Avx2), isa_name);
+INSTANTIATE_TEST_SUITE_P(Every, SolidColorKernels,
+                         ::testing::Values(Isa::Scalar, Isa::Sse2, Isa::Avx2), isa_name);
 
 }  // namespace
 }  // namespace gfx

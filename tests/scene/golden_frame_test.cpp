@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "camera/frame_interval.h"
 #include "gfx/image_io.h"
 #include "gfx/random.h"
 #include "scene/scene.h"
@@ -81,7 +80,7 @@ void check_run(const GoldenRun& run) {
     DT = dt;
     gfx::process_random() = gfx::Random(PROCESS_RANDOM_SEED);
     const TestPlate painting;
-    Scene scene(run.w, run.h, painting.path());
+    Scene scene(run.w, run.h, painting.decoded());
     const gfx::Surface screen = gfx::Surface::create(run.w, run.h, gfx::PixelFormat::Opaque);
     int frame = 0;
     for (const GoldenFrame& golden : run.frames) {

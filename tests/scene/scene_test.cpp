@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "camera/frame_interval.h"
 #include "gfx/random.h"
 #include "support/test_plate.h"
 
@@ -85,7 +84,7 @@ TEST(Scene, DrawsTheLayersInOrderWithTheirSignals) {
         SCOPED_TRACE(c.name);
         const TestPlate painting;
         const FrameInterval interval(c.dt);
-        Scene scene(W, H, painting.path());
+        Scene scene(W, H, painting.decoded());
         HandBuiltFrame reference(painting, W, H);
         gfx::Surface screen = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
         gfx::Surface expected = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
@@ -123,10 +122,10 @@ TEST(Scene, BandByBandDrawsEveryFrameExactlyAsOneWholeBand) {
         // same seeds.
         const int whole = size.h;
         const std::vector<int> band_rows{1, 7, Scene::band_rows(size.w), size.h + 13};
-        Scene reference(size.w, size.h, painting.path());
+        Scene reference(size.w, size.h, painting.decoded());
         std::vector<std::unique_ptr<Scene>> banded;
         for (std::size_t i = 0; i < band_rows.size(); ++i) {
-            banded.push_back(std::make_unique<Scene>(size.w, size.h, painting.path()));
+            banded.push_back(std::make_unique<Scene>(size.w, size.h, painting.decoded()));
         }
         gfx::Surface expected = gfx::Surface::create(size.w, size.h, gfx::PixelFormat::Opaque);
         gfx::Surface screen = gfx::Surface::create(size.w, size.h, gfx::PixelFormat::Opaque);

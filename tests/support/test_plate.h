@@ -1,23 +1,20 @@
 #pragma once
 
-// A small generated painting in a temporary directory, for tests that need a
-// plate camera. The painting has a different colour at every pixel, so a
-// wrong crop or a misplaced layer shows in the pixels.
+// A small generated painting, held decoded in memory, for tests that need a
+// plate camera or a scene. The painting has a different colour at every
+// pixel, so a wrong crop or a misplaced layer shows in the pixels.
 //
 //   const TestPlate painting;
 //   ravelmoor::GallopPlate plate = painting.camera(320, 180);
+//   ravelmoor::Scene scene(320, 180, painting.decoded());
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "camera/gallop_plate.h"
-#include "gfx/image_io.h"
+#include "camera/plate_painting.h"
 #include "gfx/surface.h"
-#include "support/temporary_directory.h"
 
 namespace ravelmoor::testing_support {
 
@@ -36,16 +33,17 @@ inline gfx::Surface generated_painting(int width, int height) {
 
 class TestPlate {
   public:
-    explicit TestPlate(int width = 400, int height = 225) : path_(directory_.path() / "plate.png") {
-        gfx::save_png(generated_painting(width, height), path_);
-    }
+    explicit TestPlate(int width = 400, int height = 225)
+        : painting_(PlatePainting::of(generated_painting(width, height))) {}
 
-    const std::filesystem::path& path() const { return path_; }
-    GallopPlate camera(int w, int h) const { return GallopPlate(w, h, path_); }
+    // The painting every camera and scene made from this plate shares.
+    PlatePainting& decoded() const { return painting_; }
+    GallopPlate camera(int w, int h) const { return GallopPlate(w, h, painting_); }
 
   private:
-    TemporaryDirectory directory_;
-    std::filesystem::path path_;
+    // Mutable because the painting keeps, inside, the copies it prepares for
+    // each screen size; its pixels never change.
+    mutable PlatePainting painting_;
 };
 
 // A screen and a plate camera over a TestPlate, the camera's crop set by one

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "paint_plate/finish.h"
@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
     const paint::Scene scene = paint::compose_scene(frame);
     const paint::Painting painting = paint::paint_with_strokes(scene, frame);
     const paint::Image finished = paint::finish_painting(painting, frame);
-    const std::string error = paint::write_png_atomically(finished, argv[1]);
-    if (!error.empty()) {
-        std::fprintf(stderr, "paint_plate: %s\n", error.c_str());
+    try {
+        paint::write_png(finished, argv[1]);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "paint_plate: %s\n", failure.what());
         return 1;
     }
     return 0;

@@ -1,10 +1,10 @@
-#include "app/interrupt_watch.h"
+#include "platform/interrupt_watch.h"
 
 #include <unistd.h>
 
 #include <cassert>
 
-#include "app/signal_death.h"
+#include "platform/signal_death.h"
 
 namespace ravelmoor {
 

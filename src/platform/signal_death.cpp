@@ -1,4 +1,4 @@
-#include "app/signal_death.h"
+#include "platform/signal_death.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,12 @@
-#include "app/interrupt_watch.h"
+#include "platform/interrupt_watch.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/signal_death.h"
+#include <stdexcept>
+
+#include "platform/signal_death.h"
 
 namespace ravelmoor {
 namespace {
@@ -77,6 +79,31 @@ TEST(InterruptWatchTest, NotedSignalIsCaughtAndKillsOnlyWhenAskedTo) {
     status = in_child([] { die_of_signal(SIGHUP); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+// EndAtOnce: a signal inside its scope ends the process with its status;
+// once the scope is left, however it is left, signals are only noted again.
+TEST(InterruptWatchTest, EndAtOnceHoldsForItsScopeAlone) {
+    int status = in_child([] {
+        InterruptWatch watch(SAVER_SIGNALS);
+        const EndAtOnce building(watch, 7);
+        raise(SIGTERM);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "the signal did not end the guarded step";
+
+    status = in_child([] {
+        InterruptWatch watch(SAVER_SIGNALS);
+        try {
+            const EndAtOnce building(watch, 7);
+            throw std::runtime_error("the step failed");
+        } catch (const std::runtime_error&) {
+        }
+        raise(SIGTERM);
+        _exit(watch.caught() == SIGTERM ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "after the scope the signal was not noted";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/x11_host.h"
+#include "platform/x11_host.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

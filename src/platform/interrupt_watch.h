@@ -45,4 +45,23 @@ class InterruptWatch {
     std::vector<Watched> watched_;
 };
 
+// While it lives, a signal the watch catches ends the process at once
+// (InterruptWatch::exit_at_once with `status`); when it goes, signals are
+// noted again, however the step it guards ends.
+//
+//   {
+//       const EndAtOnce building(interrupts, 0);
+//       scene = std::make_unique<Scene>(w, h, painting);
+//   }
+class EndAtOnce {
+  public:
+    EndAtOnce(InterruptWatch& watch, int status) : watch_(watch) { watch_.exit_at_once(status); }
+    ~EndAtOnce() { watch_.note_only(); }
+    EndAtOnce(const EndAtOnce&) = delete;
+    EndAtOnce& operator=(const EndAtOnce&) = delete;
+
+  private:
+    InterruptWatch& watch_;
+};
+
 }  // namespace ravelmoor

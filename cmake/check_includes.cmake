@@ -1,0 +1,34 @@
+# Fails when a file in one folder of src/ includes a header from a folder it
+# may not use, or an SDL or X11 header outside src/platform/ and src/app/.
+# Each library runs it over its own folder before it compiles, so a wrong
+# include stops the build.
+#
+#   cmake -DSOURCE_DIR=<repository>/src -DFOLDER=layers -DALLOWED=layers,camera,gfx \
+#         -P cmake/check_includes.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+set(SOURCE_FOLDERS app platform scene layers camera gfx)
+set(WINDOW_SYSTEM_FOLDERS app platform)
+
+string(REPLACE "," ";" allowed "${ALLOWED}")
+file(GLOB files "${SOURCE_DIR}/${FOLDER}/*.h" "${SOURCE_DIR}/${FOLDER}/*.cpp")
+set(faults "")
+foreach(file IN LISTS files)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
+  file(RELATIVE_PATH shown "${SOURCE_DIR}/.." "${file}")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "include[ \t]*[\"<](\\.\\./)*([A-Za-z0-9_]+)/")
+      set(folder "${CMAKE_MATCH_2}")
+      if(folder IN_LIST SOURCE_FOLDERS AND NOT folder IN_LIST allowed)
+        string(APPEND faults "\n  ${shown}: ${line}  (src/${FOLDER} may include ${ALLOWED})")
+      endif()
+    endif()
+    if(NOT FOLDER IN_LIST WINDOW_SYSTEM_FOLDERS AND line MATCHES "include[ \t]*[\"<](SDL|X11/)")
+      string(APPEND faults "\n  ${shown}: ${line}  (SDL and X11 belong in src/platform)")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the direction app -> scene -> layers -> camera -> gfx:${faults}")
+endif()

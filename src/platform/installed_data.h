@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the files the program ships with are found: beside the program in a
+// build tree, else in the data directory of the prefix it is installed
+// under, worked out from the program's own real location so that the
+// screensaver hosts' links to it and a moved prefix keep working.
+//
+//   const std::filesystem::path plate = located_plate();  // or PlateNotFound
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace ravelmoor {
+
+// Thrown when no painting is found; the program reports it and exits with 1.
+class PlateNotFound : public std::runtime_error {
+  public:
+    PlateNotFound() : std::runtime_error("plate.png not found beside the program") {}
+};
+
+// The painting beside the running program, else in the installed data
+// directory; the first path at which anything exists, or none.
+std::optional<std::filesystem::path> find_plate();
+
+// find_plate()'s path; throws PlateNotFound when there is none.
+std::filesystem::path located_plate();
+
+}  // namespace ravelmoor
