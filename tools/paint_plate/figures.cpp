@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
@@ -390,54 +391,68 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     const Material metal = worn(palette::BRASS * 0.6F, 0.15F, 0.5F, 1.0F, palette::FLAME);
     Material lantern_frame{palette::LEATHER, 0.0F, 0.4F, 0.3F};
 
-    paint_part(canvas, horse.far_legs, far_side, lights, frame);
-    paint_part(canvas, horse.body, coat, lights, frame);
-    paint_part(canvas, horse.shoulder, mass, lights, frame);
-    paint_part(canvas, horse.barrel, barrel, lights, frame);
-    paint_part(canvas, horse.quarters, mass, lights, frame);
-    paint_part(canvas, horse.horn, horn, lights, frame);
-    paint_part(canvas, horse.soles, sole, lights, frame);
+    // Each part once, in painting order, saying whether it belongs to the figures'
+    // outline, so the outline cannot miss a part that is painted.
+    struct Part {
+        const Mask& mask;
+        const Material& material;
+        bool outline;
+    };
+    Mask all(frame.width(), frame.height());
+    const auto paint_parts = [&](std::initializer_list<Part> parts) {
+        for (const Part& part : parts) {
+            paint_part(canvas, part.mask, part.material, lights, frame);
+            if (part.outline) merge_max(all, part.mask);
+        }
+    };
+
+    paint_parts({
+        {horse.far_legs, far_side, true},
+        {horse.body, coat, true},
+        {horse.shoulder, mass, false},
+        {horse.barrel, barrel, false},
+        {horse.quarters, mass, false},
+        {horse.horn, horn, true},
+        {horse.soles, sole, false},
+    });
     paint_face(canvas, frame);
-    paint_part(canvas, horse.hair, hair, lights, frame);
+    paint_parts({{horse.hair, hair, true}});
     paint_moonlit(canvas, horse.topline, 0.65, lights);
     paint_moonlit(canvas, horse.hair_shine, 0.32, lights);
-    paint_part(canvas, rider.bridle, leather, lights, frame);
-    paint_part(canvas, rider.cloak, cloak, lights, frame);
-    paint_part(canvas, rider.cloak_lining, lining, lights, frame);
-    paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
-    paint_part(canvas, rider.saddle, leather, lights, frame);
-    paint_part(canvas, rider.straps, leather, lights, frame);
-    paint_part(canvas, rider.far_arm, far_sleeve, lights, frame);
-    paint_part(canvas, rider.coat, clothes, lights, frame);
-    paint_part(canvas, rider.belt, leather, lights, frame);
-    paint_part(canvas, rider.leg, breeches, lights, frame);
-    paint_part(canvas, rider.boot, boots, lights, frame);
-    paint_part(canvas, rider.hair, locks, lights, frame);
-    paint_part(canvas, rider.face, skin, lights, frame);
-    paint_part(canvas, rider.cloak_drape, cloak, lights, frame);
-    paint_part(canvas, rider.collar, linen, lights, frame);
-    paint_part(canvas, rider.plume, plume, lights, frame);
-    paint_part(canvas, rider.hat, felt, lights, frame);
-    paint_part(canvas, rider.band, band, lights, frame);
-    paint_part(canvas, rider.brim, brim, lights, frame);
-    paint_part(canvas, rider.arm, clothes, lights, frame);
-    paint_part(canvas, rider.cuffs, gauntlet, lights, frame);
-    paint_part(canvas, rider.reins, leather, lights, frame);
-    paint_part(canvas, rider.gloves, gloves, lights, frame);
+    paint_parts({
+        {rider.bridle, leather, false},
+        {rider.cloak, cloak, true},
+        {rider.cloak_lining, lining, false},
+        {rider.saddle_cloth, saddle_cloth, true},
+        {rider.saddle, leather, true},
+        {rider.straps, leather, false},
+        {rider.far_arm, far_sleeve, false},
+        {rider.coat, clothes, true},
+        {rider.belt, leather, false},
+        {rider.leg, breeches, true},
+        {rider.boot, boots, true},
+        {rider.hair, locks, false},
+        {rider.face, skin, true},
+        {rider.cloak_drape, cloak, false},
+        {rider.collar, linen, false},
+        {rider.plume, plume, true},
+        {rider.hat, felt, true},
+        {rider.band, band, false},
+        {rider.brim, brim, true},
+        {rider.arm, clothes, true},
+        {rider.cuffs, gauntlet, false},
+        {rider.reins, leather, false},
+        {rider.gloves, gloves, true},
+    });
     paint_accents(canvas, rider.creases, 0.45F, lights, frame);
     paint_accents(canvas, blurred(rider.shade, frame.span(0.003)), 0.45F, lights, frame);
     paint_accents(canvas, rider.features, 0.6F, lights, frame);
     paint_glass(canvas, rider.glass, lights);
-    paint_part(canvas, rider.lantern, lantern_frame, lights, frame);
-    paint_part(canvas, rider.metal, metal, lights, frame);
-
-    Mask all = horse.far_legs;
-    for (const Mask* m :
-         {&horse.body, &horse.hair, &horse.horn, &rider.cloak, &rider.saddle_cloth, &rider.saddle,
-          &rider.coat, &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume,
-          &rider.arm, &rider.gloves, &rider.lantern, &rider.glass}) {
-        merge_max(all, *m);
-    }
+    merge_max(all, rider.glass);
+    paint_parts({
+        {rider.lantern, lantern_frame, true},
+        {rider.metal, metal, false},
+    });
     return all;
 }
 
