@@ -58,19 +58,49 @@ void narrow_to_band(double& lo, double& hi, double slope, double origin, double 
     hi = std::min(hi, last);
 }
 
+// The brush lands and lifts: the stroke narrows over its first and last stretch.
+class Taper {
+  public:
+    Taper(const std::vector<Vec2>& path, double radius)
+        : radius_(radius), taper_length_(radius * TAPER_PER_RADIUS) {
+        for (std::size_t i = 0; i + 1 < path.size(); ++i) total_ += length(path[i + 1] - path[i]);
+    }
+
+    // The stroke's half-width `s` pixels along its centre line.
+    double width_at(double s) const {
+        const double end = std::min(s, total_ - s) / taper_length_;
+        return radius_ * (TAPER_TIP + (1.0 - TAPER_TIP) * std::clamp(end, 0.0, 1.0));
+    }
+
+  private:
+    double radius_;
+    double total_ = 0.0;
+    double taper_length_;
+};
+
 }  // namespace
 
 void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
     const std::vector<Vec2> path = b_spline(stroke.points, std::max(1.0, stroke.radius * 0.6));
     const double r = stroke.radius;
-    // The brush lands and lifts: the stroke narrows over its first and last stretch.
-    double total = 0.0;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) total += length(path[i + 1] - path[i]);
-    const double taper_length = r * TAPER_PER_RADIUS;
-    const auto width_at = [&](double s) {
-        const double end = std::min(s, total - s) / taper_length;
-        return r * (TAPER_TIP + (1.0 - TAPER_TIP) * std::clamp(end, 0.0, 1.0));
-    };
+    const Taper taper(path, r);
+    const Region region = clear_region(path, r);
+    if (region.empty()) return;
+
+    double travelled = 0.0;
+    for (std::size_t i = 0; i + 1 < path.size() || (path.size() == 1 && i == 0); ++i) {
+        const Vec2 a = path[i];
+        const Vec2 b = path.size() == 1 ? a : path[i + 1];
+        const double span_length = length(b - a);
+        cover_span(a, b, taper.width_at(travelled), taper.width_at(travelled + span_length), r,
+                   region);
+        travelled += span_length;
+        if (path.size() == 1) break;
+    }
+    lay_paint(stroke, opacity, region);
+}
+
+StrokeRenderer::Region StrokeRenderer::clear_region(const std::vector<Vec2>& path, double r) {
     double left = path[0].x;
     double right = path[0].x;
     double top = path[0].y;
@@ -81,73 +111,73 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    const int x0 = std::max(0, static_cast<int>(std::floor(left - r - 1.0)));
-    const int x1 = std::min(canvas_.width() - 1, static_cast<int>(std::ceil(right + r + 1.0)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(top - r - 1.0)));
-    const int y1 = std::min(canvas_.height() - 1, static_cast<int>(std::ceil(bottom + r + 1.0)));
-    if (x1 < x0 || y1 < y0) return;
-    const int w = x1 - x0 + 1;
-    const int h = y1 - y0 + 1;
-    cover_.assign(static_cast<std::size_t>(w) * h, 0.0F);
-    nearest_.assign(static_cast<std::size_t>(w) * h, 1e30F);
-    across_.assign(static_cast<std::size_t>(w) * h, 0.0F);
+    const Region region{
+        std::max(0, static_cast<int>(std::floor(left - r - 1.0))),
+        std::max(0, static_cast<int>(std::floor(top - r - 1.0))),
+        std::min(canvas_.width() - 1, static_cast<int>(std::ceil(right + r + 1.0))),
+        std::min(canvas_.height() - 1, static_cast<int>(std::ceil(bottom + r + 1.0))),
+    };
+    if (region.empty()) return region;
+    const std::size_t cells = static_cast<std::size_t>(region.width()) * region.height();
+    cover_.assign(cells, 0.0F);
+    nearest_.assign(cells, 1e30F);
+    across_.assign(cells, 0.0F);
+    return region;
+}
 
+void StrokeRenderer::cover_span(Vec2 a, Vec2 b, double ra, double rb, double r,
+                                const Region& region) {
+    const int w = region.width();
     const double reach_squared = (r + 0.5) * (r + 0.5);
-    double travelled = 0.0;
-    for (std::size_t i = 0; i + 1 < path.size() || (path.size() == 1 && i == 0); ++i) {
-        const Vec2 a = path[i];
-        const Vec2 b = path.size() == 1 ? a : path[i + 1];
-        const Vec2 span = b - a;
-        const double span_length = length(span);
-        const double span_squared = std::max(span_length * span_length, 1e-9);
-        const double ra = width_at(travelled);
-        const double rb = width_at(travelled + span_length);
-        const int sx0 = std::max(x0, static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1.0)));
-        const int sx1 = std::min(x1, static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1.0)));
-        const int sy0 = std::max(y0, static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1.0)));
-        const int sy1 = std::min(y1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r + 1.0)));
-        // Only the pixels near this piece of the centre line: on each row, those within
-        // the oriented rectangle round it (a little wider than the round-ended band).
-        const Vec2 u = span_length > 1e-9 ? span * (1.0 / span_length) : Vec2{1.0, 0.0};
-        const Vec2 v = perpendicular(u);
-        const double reach = r + 1.0;
-        for (int y = sy0; y <= sy1; ++y) {
-            const double dy = y + 0.5 - a.y;
-            double lo = sx0;
-            double hi = sx1;
-            narrow_to_band(lo, hi, u.x, a.x - 0.5, dy * u.y, -reach, span_length + reach);
-            narrow_to_band(lo, hi, v.x, a.x - 0.5, dy * v.y, -reach, reach);
-            if (hi < lo) continue;
-            const int row_x0 = std::max(sx0, static_cast<int>(std::floor(lo)) - 1);
-            const int row_x1 = std::min(sx1, static_cast<int>(std::ceil(hi)) + 1);
-            for (int x = row_x0; x <= row_x1; ++x) {
-                const Vec2 p{x + 0.5, y + 0.5};
-                const double t = std::clamp(dot(p - a, span) / span_squared, 0.0, 1.0);
-                const Vec2 offset = p - (a + span * t);
-                const double squared = dot(offset, offset);
-                if (squared > reach_squared) continue;
-                const double d = std::sqrt(squared);
-                const double radius = ra + (rb - ra) * t;
-                const auto c = static_cast<float>(std::clamp(radius - d + 0.5, 0.0, 1.0));
-                const std::size_t k =
-                    static_cast<std::size_t>(y - y0) * w + static_cast<std::size_t>(x - x0);
-                cover_[k] = std::max(cover_[k], c);
-                // Bristle coordinates come from the nearest piece of the centre line, so
-                // the streaks run smoothly along the whole stroke.
-                if (d < nearest_[k]) {
-                    nearest_[k] = to_float(d);
-                    const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
-                    across_[k] = to_float(side * std::min(1.0, d / radius));
-                }
+    const Vec2 span = b - a;
+    const double span_length = length(span);
+    const double span_squared = std::max(span_length * span_length, 1e-9);
+    const int sx0 = std::max(region.x0, static_cast<int>(std::floor(std::min(a.x, b.x) - r - 1.0)));
+    const int sx1 = std::min(region.x1, static_cast<int>(std::ceil(std::max(a.x, b.x) + r + 1.0)));
+    const int sy0 = std::max(region.y0, static_cast<int>(std::floor(std::min(a.y, b.y) - r - 1.0)));
+    const int sy1 = std::min(region.y1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r + 1.0)));
+    // Only the pixels near this piece of the centre line: on each row, those within
+    // the oriented rectangle round it (a little wider than the round-ended band).
+    const Vec2 u = span_length > 1e-9 ? span * (1.0 / span_length) : Vec2{1.0, 0.0};
+    const Vec2 v = perpendicular(u);
+    const double reach = r + 1.0;
+    for (int y = sy0; y <= sy1; ++y) {
+        const double dy = y + 0.5 - a.y;
+        double lo = sx0;
+        double hi = sx1;
+        narrow_to_band(lo, hi, u.x, a.x - 0.5, dy * u.y, -reach, span_length + reach);
+        narrow_to_band(lo, hi, v.x, a.x - 0.5, dy * v.y, -reach, reach);
+        if (hi < lo) continue;
+        const int row_x0 = std::max(sx0, static_cast<int>(std::floor(lo)) - 1);
+        const int row_x1 = std::min(sx1, static_cast<int>(std::ceil(hi)) + 1);
+        for (int x = row_x0; x <= row_x1; ++x) {
+            const Vec2 p{x + 0.5, y + 0.5};
+            const double t = std::clamp(dot(p - a, span) / span_squared, 0.0, 1.0);
+            const Vec2 offset = p - (a + span * t);
+            const double squared = dot(offset, offset);
+            if (squared > reach_squared) continue;
+            const double d = std::sqrt(squared);
+            const double radius = ra + (rb - ra) * t;
+            const auto c = static_cast<float>(std::clamp(radius - d + 0.5, 0.0, 1.0));
+            const std::size_t k = static_cast<std::size_t>(y - region.y0) * w +
+                                  static_cast<std::size_t>(x - region.x0);
+            cover_[k] = std::max(cover_[k], c);
+            // Bristle coordinates come from the nearest piece of the centre line, so
+            // the streaks run smoothly along the whole stroke.
+            if (d < nearest_[k]) {
+                nearest_[k] = to_float(d);
+                const double side = cross(span, offset) >= 0.0 ? 1.0 : -1.0;
+                across_[k] = to_float(side * std::min(1.0, d / radius));
             }
         }
-        travelled += span_length;
-        if (path.size() == 1) break;
     }
+}
 
-    // Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
-    // Each bristle's load is drawn once; between bristles the paint blends smoothly.
-    const double bristles = 3.0 + r / scale_ * 0.9;
+// Bristles: streaks along the stroke, fixed per stroke, lifting both colour and paint.
+// Each bristle's load is drawn once; between bristles the paint blends smoothly.
+void StrokeRenderer::lay_paint(const Stroke& stroke, float opacity, const Region& region) {
+    const int w = region.width();
+    const double bristles = 3.0 + stroke.radius / scale_ * 0.9;
     const auto bristle_count = static_cast<std::size_t>(std::ceil(2.0 * bristles)) + 2;
     bristle_.resize(bristle_count);
     for (std::size_t i = 0; i < bristle_count; ++i) {
@@ -162,10 +192,10 @@ void StrokeRenderer::draw(const Stroke& stroke, float opacity) {
         return bristle_[i] + (bristle_[i + 1] - bristle_[i]) * smooth;
     };
     const double thickness = 0.6 + 0.4 * luminance(stroke.colour) / 255.0;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const std::size_t k =
-                static_cast<std::size_t>(y - y0) * w + static_cast<std::size_t>(x - x0);
+    for (int y = region.y0; y <= region.y1; ++y) {
+        for (int x = region.x0; x <= region.x1; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y - region.y0) * w +
+                                  static_cast<std::size_t>(x - region.x0);
             const float c = cover_[k];
             if (c <= 0.0F) continue;
             const double u = across_[k];

@@ -30,6 +30,25 @@ class StrokeRenderer {
     void draw(const Stroke& stroke, float opacity);
 
   private:
+    // The stroke's bounding box on the canvas, inclusive.
+    struct Region {
+        int x0;
+        int y0;
+        int x1;
+        int y1;
+        bool empty() const { return x1 < x0 || y1 < y0; }
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+    };
+
+    // Sizes and clears the scratch buffers to the box round the centre line `path`.
+    Region clear_region(const std::vector<Vec2>& path, double r);
+    // Coverage and bristle coordinates from one piece a-b of the centre line, whose
+    // half-width runs from `ra` to `rb`.
+    void cover_span(Vec2 a, Vec2 b, double ra, double rb, double r, const Region& region);
+    // The stroke's colour and paint ridge where it covers.
+    void lay_paint(const Stroke& stroke, float opacity, const Region& region);
+
     Image& canvas_;
     Mask& height_;
     double scale_;

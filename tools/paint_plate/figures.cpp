@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "paint_plate/blur.h"
 #include "paint_plate/geometry.h"
@@ -132,6 +133,66 @@ double fold_shade(Vec2 p, const Lights& lights) {
     return 0.85 + depth * (0.24 * facing + 0.14 * height + 0.10 * wave + 0.15 * ripple);
 }
 
+// The slope of a rounded form taken as its surface normal, before normalising:
+// (nx, ny, 1) with length `len`.
+struct Normal {
+    double x;
+    double y;
+    double len;
+};
+
+Normal form_normal(const Mask& form, Vec2 local, double step, double gain) {
+    const double gx =
+        (form.sample(local.x + step, local.y) - form.sample(local.x - step, local.y)) /
+        (2.0 * step);
+    const double gy =
+        (form.sample(local.x, local.y + step) - form.sample(local.x, local.y - step)) /
+        (2.0 * step);
+    const double nx = -gx * gain;
+    const double ny = -gy * gain;
+    return {nx, ny, std::sqrt(nx * nx + ny * ny + 1.0)};
+}
+
+// Sheen on surfaces turned up toward the sky.
+Rgb with_sheen(Rgb c, const Material& material, const Normal& n, int ix, int iy) {
+    const double up = in_planes(std::max(0.0, (-n.y * 0.8 + 0.35) / n.len), material.planes);
+    double sheen = material.sheen * up * up;
+    if (material.gloss != nullptr) sheen += 0.7 * material.gloss->at(ix, iy);
+    return mix(c, palette::SHEEN, to_float(std::min(1.0, sheen)));
+}
+
+// Cool rim on the edges that face the moon and the sky above.
+Rgb with_rim(Rgb c, const Material& material, const Mask& edge, Vec2 local, Vec2 p,
+             double rim_offset, const Lights& lights) {
+    const Vec2 to_moon = normalized(lights.moon - p);
+    const Vec2 light_dir = normalized(to_moon * 0.6 + Vec2{0.0, -1.0});
+    const double outside =
+        edge.sample(local.x + light_dir.x * rim_offset, local.y + light_dir.y * rim_offset);
+    // Lost and found: the rim comes and goes along the edge, as a brush would leave it.
+    const double found = smoothstep(
+        0.3, 0.7, fractal_noise(p.x / lights.width * 40.0, p.y / lights.width * 40.0, 2, RIM_SEED));
+    const double rim = material.rim * smoothstep(0.6, 0.1, outside) * (0.35 + 0.5 * found);
+    const double near_moon = bell(length(lights.moon - p) / (lights.moon_radius * 3.0));
+    const Rgb rim_colour = mix(palette::RIM, palette::RIM_PEAK, to_float(near_moon));
+    return mix(c, rim_colour, to_float(std::min(1.0, rim * (0.55 + 0.45 * near_moon))));
+}
+
+// The lantern: warm, close, gone within a short reach; a faint wider spill still
+// finds the horse's back and mane.
+Rgb with_lantern(Rgb c, const Material& material, const Normal& n, Vec2 to_flame,
+                 double flame_distance, double folds) {
+    const double dz = material.lantern_depth;
+    const double fall = bell(flame_distance / material.reach);
+    const double spill = material.spill * bell(flame_distance / (WARM_REACH * 3.2));
+    const Vec2 l = normalized(to_flame);
+    const double facing =
+        in_planes(std::max(0.0, (n.x * l.x + n.y * l.y + dz) / (n.len * std::sqrt(1.0 + dz * dz))),
+                  material.planes);
+    const Rgb warm_light = material.cloth ? palette::CLOAK_LIT : material.warm_tint;
+    const double near = (material.cloth ? 1.1 : material.near) * fall;
+    return c + warm_light * to_float(material.warm * facing * folds * (near + spill));
+}
+
 void paint_part(Image& canvas, const Mask& whole, const Material& material, const Lights& lights,
                 const Frame& frame) {
     const double form_sigma = frame.span(material.softness);
@@ -144,7 +205,6 @@ void paint_part(Image& canvas, const Mask& whole, const Material& material, cons
     const Mask edge = blurred(mask, rim_offset * 0.6);
     const Mask form = blurred(mask, form_sigma);
     const double normal_gain = form_sigma * 1.5;
-    const double dz = material.lantern_depth;
     for (int y = 0; y < mask.height(); ++y) {
         for (int x = 0; x < mask.width(); ++x) {
             const float cover = mask.at(x, y);
@@ -154,53 +214,16 @@ void paint_part(Image& canvas, const Mask& whole, const Material& material, cons
             const int iy = y + box.y0;
             const Vec2 p{ix + 0.5, iy + 0.5};
             // A rounded form: the blurred mask acts as height, its slope as the normal.
-            const double gx =
-                (form.sample(local.x + step, local.y) - form.sample(local.x - step, local.y)) /
-                (2.0 * step);
-            const double gy =
-                (form.sample(local.x, local.y + step) - form.sample(local.x, local.y - step)) /
-                (2.0 * step);
-            const double nx = -gx * normal_gain;
-            const double ny = -gy * normal_gain;
-            const double nlen = std::sqrt(nx * nx + ny * ny + 1.0);
+            const Normal n = form_normal(form, local, step, normal_gain);
 
             const Vec2 to_flame = lights.flame - p;
             const double flame_distance = length(to_flame) / lights.width;
             Rgb c = material.skin ? skin_colour(flame_distance) * 0.85F : material.base;
             const double folds = material.cloth ? fold_shade(p, lights) : 1.0;
             c = c * to_float(folds);
-
-            // Sheen on surfaces turned up toward the sky.
-            const double up = in_planes(std::max(0.0, (-ny * 0.8 + 0.35) / nlen), material.planes);
-            double sheen = material.sheen * up * up;
-            if (material.gloss != nullptr) sheen += 0.7 * material.gloss->at(ix, iy);
-            c = mix(c, palette::SHEEN, to_float(std::min(1.0, sheen)));
-
-            // Cool rim on the edges that face the moon and the sky above.
-            const Vec2 to_moon = normalized(lights.moon - p);
-            const Vec2 light_dir = normalized(to_moon * 0.6 + Vec2{0.0, -1.0});
-            const double outside =
-                edge.sample(local.x + light_dir.x * rim_offset, local.y + light_dir.y * rim_offset);
-            // Lost and found: the rim comes and goes along the edge, as a brush would leave it.
-            const double found = smoothstep(
-                0.3, 0.7,
-                fractal_noise(p.x / lights.width * 40.0, p.y / lights.width * 40.0, 2, RIM_SEED));
-            const double rim = material.rim * smoothstep(0.6, 0.1, outside) * (0.35 + 0.5 * found);
-            const double near_moon = bell(length(lights.moon - p) / (lights.moon_radius * 3.0));
-            const Rgb rim_colour = mix(palette::RIM, palette::RIM_PEAK, to_float(near_moon));
-            c = mix(c, rim_colour, to_float(std::min(1.0, rim * (0.55 + 0.45 * near_moon))));
-
-            // The lantern: warm, close, gone within a short reach; a faint wider
-            // spill still finds the horse's back and mane.
-            const double fall = bell(flame_distance / material.reach);
-            const double spill = material.spill * bell(flame_distance / (WARM_REACH * 3.2));
-            const Vec2 l = normalized(to_flame);
-            const double facing = in_planes(
-                std::max(0.0, (nx * l.x + ny * l.y + dz) / (nlen * std::sqrt(1.0 + dz * dz))),
-                material.planes);
-            const Rgb warm_light = material.cloth ? palette::CLOAK_LIT : material.warm_tint;
-            const double near = (material.cloth ? 1.1 : material.near) * fall;
-            c = c + warm_light * to_float(material.warm * facing * folds * (near + spill));
+            c = with_sheen(c, material, n, ix, iy);
+            c = with_rim(c, material, edge, local, p, rim_offset, lights);
+            c = with_lantern(c, material, n, to_flame, flame_distance, folds);
 
             Rgb& out = canvas.at(ix, iy);
             out = mix(out, clamp255(c), cover);
@@ -368,54 +391,68 @@ Mask paint_figures(Image& canvas, const Frame& frame) {
     const Material metal = worn(palette::BRASS * 0.6F, 0.15F, 0.5F, 1.0F, palette::FLAME);
     Material lantern_frame{palette::LEATHER, 0.0F, 0.4F, 0.3F};
 
-    paint_part(canvas, horse.far_legs, far_side, lights, frame);
-    paint_part(canvas, horse.body, coat, lights, frame);
-    paint_part(canvas, horse.shoulder, mass, lights, frame);
-    paint_part(canvas, horse.barrel, barrel, lights, frame);
-    paint_part(canvas, horse.quarters, mass, lights, frame);
-    paint_part(canvas, horse.horn, horn, lights, frame);
-    paint_part(canvas, horse.soles, sole, lights, frame);
+    // Each part once, in painting order, saying whether it belongs to the figures'
+    // outline, so the outline cannot miss a part that is painted.
+    struct Part {
+        const Mask& mask;
+        const Material& material;
+        bool outline;
+    };
+    Mask all(frame.width(), frame.height());
+    const auto paint_parts = [&](std::initializer_list<Part> parts) {
+        for (const Part& part : parts) {
+            paint_part(canvas, part.mask, part.material, lights, frame);
+            if (part.outline) merge_max(all, part.mask);
+        }
+    };
+
+    paint_parts({
+        {horse.far_legs, far_side, true},
+        {horse.body, coat, true},
+        {horse.shoulder, mass, false},
+        {horse.barrel, barrel, false},
+        {horse.quarters, mass, false},
+        {horse.horn, horn, true},
+        {horse.soles, sole, false},
+    });
     paint_face(canvas, frame);
-    paint_part(canvas, horse.hair, hair, lights, frame);
+    paint_parts({{horse.hair, hair, true}});
     paint_moonlit(canvas, horse.topline, 0.65, lights);
     paint_moonlit(canvas, horse.hair_shine, 0.32, lights);
-    paint_part(canvas, rider.bridle, leather, lights, frame);
-    paint_part(canvas, rider.cloak, cloak, lights, frame);
-    paint_part(canvas, rider.cloak_lining, lining, lights, frame);
-    paint_part(canvas, rider.saddle_cloth, saddle_cloth, lights, frame);
-    paint_part(canvas, rider.saddle, leather, lights, frame);
-    paint_part(canvas, rider.straps, leather, lights, frame);
-    paint_part(canvas, rider.far_arm, far_sleeve, lights, frame);
-    paint_part(canvas, rider.coat, clothes, lights, frame);
-    paint_part(canvas, rider.belt, leather, lights, frame);
-    paint_part(canvas, rider.leg, breeches, lights, frame);
-    paint_part(canvas, rider.boot, boots, lights, frame);
-    paint_part(canvas, rider.hair, locks, lights, frame);
-    paint_part(canvas, rider.face, skin, lights, frame);
-    paint_part(canvas, rider.cloak_drape, cloak, lights, frame);
-    paint_part(canvas, rider.collar, linen, lights, frame);
-    paint_part(canvas, rider.plume, plume, lights, frame);
-    paint_part(canvas, rider.hat, felt, lights, frame);
-    paint_part(canvas, rider.band, band, lights, frame);
-    paint_part(canvas, rider.brim, brim, lights, frame);
-    paint_part(canvas, rider.arm, clothes, lights, frame);
-    paint_part(canvas, rider.cuffs, gauntlet, lights, frame);
-    paint_part(canvas, rider.reins, leather, lights, frame);
-    paint_part(canvas, rider.gloves, gloves, lights, frame);
+    paint_parts({
+        {rider.bridle, leather, false},
+        {rider.cloak, cloak, true},
+        {rider.cloak_lining, lining, false},
+        {rider.saddle_cloth, saddle_cloth, true},
+        {rider.saddle, leather, true},
+        {rider.straps, leather, false},
+        {rider.far_arm, far_sleeve, false},
+        {rider.coat, clothes, true},
+        {rider.belt, leather, false},
+        {rider.leg, breeches, true},
+        {rider.boot, boots, true},
+        {rider.hair, locks, false},
+        {rider.face, skin, true},
+        {rider.cloak_drape, cloak, false},
+        {rider.collar, linen, false},
+        {rider.plume, plume, true},
+        {rider.hat, felt, true},
+        {rider.band, band, false},
+        {rider.brim, brim, true},
+        {rider.arm, clothes, true},
+        {rider.cuffs, gauntlet, false},
+        {rider.reins, leather, false},
+        {rider.gloves, gloves, true},
+    });
     paint_accents(canvas, rider.creases, 0.45F, lights, frame);
     paint_accents(canvas, blurred(rider.shade, frame.span(0.003)), 0.45F, lights, frame);
     paint_accents(canvas, rider.features, 0.6F, lights, frame);
     paint_glass(canvas, rider.glass, lights);
-    paint_part(canvas, rider.lantern, lantern_frame, lights, frame);
-    paint_part(canvas, rider.metal, metal, lights, frame);
-
-    Mask all = horse.far_legs;
-    for (const Mask* m :
-         {&horse.body, &horse.hair, &horse.horn, &rider.cloak, &rider.saddle_cloth, &rider.saddle,
-          &rider.coat, &rider.leg, &rider.boot, &rider.face, &rider.hat, &rider.brim, &rider.plume,
-          &rider.arm, &rider.gloves, &rider.lantern, &rider.glass}) {
-        merge_max(all, *m);
-    }
+    merge_max(all, rider.glass);
+    paint_parts({
+        {rider.lantern, lantern_frame, true},
+        {rider.metal, metal, false},
+    });
     return all;
 }
 
