@@ -42,6 +42,20 @@ ProcessOptions with_memory_limit() {
     return options;
 }
 
+// Options for a run whose peak memory is measured. AddressSanitizer keeps
+// freed blocks in a quarantine of up to 256 MiB, so a sanitized program that
+// reads through many small buffers would show every one of them at its peak;
+// without the quarantine the peak is what the program itself holds.
+ProcessOptions for_peak_memory() {
+    ProcessOptions options = without_display();
+#if defined(__SANITIZE_ADDRESS__)
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string asan = inherited != nullptr ? std::string(inherited) + ":" : "";
+    options.env["ASAN_OPTIONS"] = asan + "quarantine_size_mb=0";
+#endif
+    return options;
+}
+
 // The twin paintings: 64 colours (each channel one of 0, 85, 170, 255), in
 // bands, a disc and a block, so the camera's crop shows in the frames.
 constexpr int TWIN_W = 320;
@@ -198,7 +212,7 @@ TEST(HostilePaintingTest, ChunkDeclaringMoreThanTheFileCostsNoMemory) {
     const auto peak_rss_kb = [](const std::string& bytes) {
         const ProgramSandbox sandbox(Painting::Absent);
         std::ofstream(sandbox.painting(), std::ios::binary) << bytes;
-        ProcessOptions options = without_display();
+        ProcessOptions options = for_peak_memory();
         options.working_dir = sandbox.dir();
         const ProcessResult result = sandbox.run(CAPTURE, options, 60s);
         EXPECT_EQ(result.status, 1) << result.err;
@@ -236,37 +250,42 @@ TEST(HostilePaintingTest, LargeTextAndProfileChunksAreSkipped) {
     using ravelmoor::testing_support::png_files_detail::deflated_zeros;
     const ProgramSandbox twin_sandbox(Painting::Absent);
     write_twin(twin_sandbox.painting(), Twin::Rgb8);
-    ProcessOptions twin_options = without_display();
+    const ProgramSandbox sandbox(Painting::Absent);
+    write_twin(sandbox.painting(), Twin::Rgb8);
+    {
+        // 7 MiB of zeros deflated into a few kilobytes: just under what libpng
+        // itself would inflate and keep of one chunk, many times over.
+        constexpr int BOMB_MIB = 7;
+        std::string zlib_bomb = "\x78\xda";
+        const std::string slice = deflated_zeros(std::size_t{1} << 20);
+        for (int i = 0; i < BOMB_MIB; ++i) zlib_bomb += slice;
+        zlib_bomb += std::string("\x03\x00", 2);
+        // The Adler-32 of n zero bytes: a = 1, b = n, each modulo 65521.
+        ravelmoor::testing_support::png_files_detail::append_big_endian(
+            zlib_bomb,
+            static_cast<std::uint32_t>((((std::uint64_t{BOMB_MIB} << 20) % 65521) << 16) | 1));
+        std::string extra;
+        append_chunk(extra, "tEXt", "Comment" + std::string(1, '\0') + std::string(4 << 20, 'x'));
+        for (int i = 0; i < 8; ++i) {
+            append_chunk(extra, "zTXt", "Comment" + std::string(2, '\0') + zlib_bomb);
+        }
+        append_chunk(extra, "iCCP", "icc" + std::string(2, '\0') + zlib_bomb);
+        change_file(sandbox.painting(), [&](std::string& bytes) { bytes.insert(33, extra); });
+    }
+
+    // A forked child starts out holding the test's own memory, and its peak
+    // keeps that through exec; so both runs start from the test as it is
+    // once both files are written, and only what each program adds differs.
+    ProcessOptions twin_options = for_peak_memory();
     twin_options.working_dir = twin_sandbox.dir();
     const ProcessResult twin = twin_sandbox.run(CAPTURE, twin_options);
+    ProcessOptions options = for_peak_memory();
+    options.working_dir = sandbox.dir();
+    const ProcessResult result = sandbox.run(CAPTURE, options);
+
     ASSERT_EQ(twin.status, 0) << twin.err;
     const std::string twin_frame = read_file(twin_sandbox.dir() / "out" / "frame_1s.png");
     ASSERT_FALSE(twin_frame.empty());
-
-    // 7 MiB of zeros deflated into a few kilobytes: just under what libpng
-    // itself would inflate and keep of one chunk, many times over.
-    constexpr int BOMB_MIB = 7;
-    std::string zlib_bomb = "\x78\xda";
-    const std::string slice = deflated_zeros(std::size_t{1} << 20);
-    for (int i = 0; i < BOMB_MIB; ++i) zlib_bomb += slice;
-    zlib_bomb += std::string("\x03\x00", 2);
-    // The Adler-32 of n zero bytes: a = 1, b = n, each modulo 65521.
-    ravelmoor::testing_support::png_files_detail::append_big_endian(
-        zlib_bomb,
-        static_cast<std::uint32_t>((((std::uint64_t{BOMB_MIB} << 20) % 65521) << 16) | 1));
-    std::string extra;
-    append_chunk(extra, "tEXt", "Comment" + std::string(1, '\0') + std::string(4 << 20, 'x'));
-    for (int i = 0; i < 8; ++i) {
-        append_chunk(extra, "zTXt", "Comment" + std::string(2, '\0') + zlib_bomb);
-    }
-    append_chunk(extra, "iCCP", "icc" + std::string(2, '\0') + zlib_bomb);
-
-    const ProgramSandbox sandbox(Painting::Absent);
-    write_twin(sandbox.painting(), Twin::Rgb8);
-    change_file(sandbox.painting(), [&](std::string& bytes) { bytes.insert(33, extra); });
-    ProcessOptions options = without_display();
-    options.working_dir = sandbox.dir();
-    const ProcessResult result = sandbox.run(CAPTURE, options);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(read_file(sandbox.dir() / "out" / "frame_1s.png") == twin_frame);
