@@ -13,6 +13,7 @@
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
 #include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "scene/scene.h"
@@ -77,8 +78,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // An empty value counts as none: SDL would take it as "any driver" and
     // open a window on the user's display.
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver == nullptr || *driver == '\0') setenv("SDL_VIDEODRIVER", "dummy", 1);
+    set_when_unset("SDL_VIDEODRIVER", "dummy");
     SdlSession sdl(SDL_INIT_VIDEO);
     Display display = Display::open_capture(w, h);
     Scene scene(w, h, located_plate());

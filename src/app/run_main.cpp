@@ -12,6 +12,7 @@
 #include "app/saver.h"
 #include "app/version.h"
 #include "gfx/path_text.h"
+#include "platform/environment.h"
 #include "platform/installed_data.h"
 
 namespace ravelmoor {
@@ -65,12 +66,7 @@ int run_mode(const CommandLine& command_line) {
 // and that daemon outlives us: one more after every run a host starts. The
 // saver uses nothing on the bus, so an address that refuses at once keeps
 // SDL from looking further. A bus the session names is left alone.
-void never_autolaunch_a_bus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
-    }
-}
+void never_autolaunch_a_bus() { set_when_unset("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null"); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "app/frame_limiter.h"
 #include "app/version.h"
 #include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
@@ -38,12 +39,6 @@ void use_utf8_characters() {
     }
 }
 
-std::optional<std::string> variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-}
-
 // Starts SDL's video on a display someone can see. Left to itself, SDL falls
 // back to drivers that draw nowhere when no display server answers, and a
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
@@ -51,12 +46,12 @@ std::optional<std::string> variable(const char* name) {
 // means nothing to any driver but X11's.
 std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     std::string reason;
-    if (!variable("SDL_VIDEODRIVER")) {
+    if (!environment_value("SDL_VIDEODRIVER")) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
-        const std::optional<std::string> x11 = variable("DISPLAY");
+        const std::optional<std::string> x11 = environment_value("DISPLAY");
         const std::optional<std::string> wayland =
-            window == SaverWindow::Host ? std::nullopt : variable("WAYLAND_DISPLAY");
+            window == SaverWindow::Host ? std::nullopt : environment_value("WAYLAND_DISPLAY");
         std::string drivers;
         if (x11) {
             drivers = "x11";
