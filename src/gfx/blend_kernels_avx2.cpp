@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
-#include "gfx/simd.h"
+#include "gfx/simd_x86.h"
 
 namespace gfx::kernels {
 
