@@ -13,8 +13,9 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-d
 # install tests check the hack description, the manual page and the desktop
 # entry with their own tools, and build the Debian package and the RPM (rpm
 # gives rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
-# loader's fuzz target (libFuzzer); dbus-x11 gives libdbus the autolaunch
-# that a run without a session bus must not trigger.
+# loader's fuzz target (libFuzzer) and the painting tool a second time;
+# dbus-x11 gives libdbus the autolaunch that a run without a session bus must
+# not trigger.
 TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
                dbus-x11)
