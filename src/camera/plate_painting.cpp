@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "camera/gallop_plate.h"
+#include "camera/camera_cycle.h"
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
 #include "gfx/scale.h"
