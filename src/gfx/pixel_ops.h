@@ -87,4 +87,11 @@ constexpr int floor_div(int value, int divisor) {
     return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
 }
 
+// Where a sprite `size` pixels long starts on an axis to be centred at
+// `centre`: an odd size's middle pixel, an even size's first past the middle,
+// on the centre's pixel. Every centred blit places its source by this.
+constexpr int centred_start(double centre, int size) {
+    return to_pixel(centre) - floor_div(size, 2);
+}
+
 }  // namespace gfx

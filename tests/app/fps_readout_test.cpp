@@ -9,6 +9,7 @@
 #include "gfx/bitmap_font.h"
 #include "gfx/pixel_ops.h"
 #include "scene/scene.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -186,19 +187,10 @@ TEST(FpsReadoutTest, TextStaysLegibleOverAWhiteFrame) {
 }
 
 // On a scene's frame, at its palest: the veil at its peak at 33 s.
-class ReadoutOnTheSceneTest : public testing::Test {
-  protected:
-    void SetUp() override { DT = 1.0 / 30; }
-    void TearDown() override { DT = saved_dt_; }
-
-    TestPlate painting_;
-
-  private:
-    double saved_dt_ = DT;
-};
-
-TEST_F(ReadoutOnTheSceneTest, OnlyTheCornerBoxDiffersUnderTheVeil) {
-    Scene scene(320, 180, painting_.decoded());
+TEST(ReadoutOnTheSceneTest, OnlyTheCornerBoxDiffersUnderTheVeil) {
+    const testing_support::FrameInterval interval(1.0 / 30);
+    const TestPlate painting;
+    Scene scene(320, 180, painting.decoded());
     const gfx::Surface frame = gfx::Surface::create(320, 180, gfx::PixelFormat::Opaque);
     scene.step(frame, 33.0);
     expect_only_the_box_changes(frame, readout_after_a_second());

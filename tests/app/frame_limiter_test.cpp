@@ -8,6 +8,7 @@
 
 #include "app/saver.h"
 #include "scene/scene.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -106,7 +107,8 @@ TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
     const testing_support::TestPlate painting;
     Scene scene(160, 90, painting.decoded());
     gfx::Surface screen = gfx::Surface::create(160, 90, gfx::PixelFormat::Opaque);
-    const double saved_dt = DT;
+    // The cases set DT frame by frame, as the saver does; it is put back at the end.
+    const testing_support::FrameInterval restored(DT);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
@@ -134,7 +136,6 @@ TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
             DT = saver_dt(limiter.tick(30));
         }
     }
-    DT = saved_dt;
 }
 
 }  // namespace
