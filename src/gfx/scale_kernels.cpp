@@ -5,7 +5,6 @@
 #include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/scale.h"
 #include "gfx/simd.h"
 
 namespace gfx::kernels {
