@@ -20,10 +20,11 @@
 // signal the fullscreen and windowed savers end with status 0; in a host's
 // window SIGTERM, SIGINT and SIGHUP then end the process by the signal's
 // default action, as hosts expect of their savers, and SIGUSR1 (a locker's
-// "start afresh") ends it with status 0. Failures
-// to open the display are thrown: "no display (…)" when no display server
-// answers, rather than SDL's fall-back to drivers that draw nowhere (which
-// only SDL_VIDEODRIVER can choose).
+// "start afresh") ends it with status 0.
+//
+// Failures to open the display are thrown: "no display (…)" when no display
+// server answers, rather than SDL's fall-back to drivers that draw nowhere
+// (which only SDL_VIDEODRIVER can choose).
 
 #include <chrono>
 #include <string>

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
-#include "camera/gallop_plate.h"
+#include "camera/camera_cycle.h"
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
 #include "gfx/scale.h"
@@ -21,6 +22,14 @@ namespace {
 // 1920x1080 came within 1-3 % of frames scaled from the full 3840-wide
 // painting at every point of the cycle, where unsharpened copies lost 25 %.
 constexpr int COPY_SHARPEN = 36;
+
+// The camera needs two pixels on each axis to have a crop to move in.
+gfx::Surface usable(gfx::Surface pixels, const std::string& name) {
+    if (pixels.width() < 2 || pixels.height() < 2) {
+        throw std::runtime_error(name + "painting smaller than 2 x 2 pixels");
+    }
+    return pixels;
+}
 
 }  // namespace
 
@@ -43,28 +52,24 @@ PlatePainting::PlatePainting(gfx::Surface pixels)
       height_(full_->height()) {}
 
 PlatePainting PlatePainting::load(const std::filesystem::path& path) {
-    gfx::Surface pixels = gfx::load_opaque_image(path);
-    if (pixels.width() < 2 || pixels.height() < 2) {
-        throw std::runtime_error(gfx::printable_path(path) +
-                                 ": painting smaller than 2 x 2 pixels");
-    }
-    return PlatePainting(std::move(pixels));
+    return PlatePainting(usable(gfx::load_opaque_image(path), gfx::printable_path(path) + ": "));
 }
 
 PlatePainting PlatePainting::of(gfx::Surface pixels) {
-    if (pixels.width() < 2 || pixels.height() < 2) {
-        throw std::runtime_error("painting smaller than 2 x 2 pixels");
+    return PlatePainting(usable(std::move(pixels), ""));
+}
+
+const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() const {
+    if (!full_) {
+        throw std::logic_error("the painting was released before every camera took its pixels");
     }
-    return PlatePainting(std::move(pixels));
+    return full_;
 }
 
 SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     const PreparedSize size = prepared_size(width_, height_, w, h);
     const bool full_size = size.width == width_ && size.height == height_;
-    if (!full_ && (full_size || sampling == PlateSampling::Full)) {
-        throw std::logic_error("the painting was released before every camera took its pixels");
-    }
-    if (full_size || sampling == PlateSampling::Full) return {full_};
+    if (full_size || sampling == PlateSampling::Full) return {full_pixels()};
     const SampledPlate sampled{nullptr, static_cast<double>(size.width) / width_,
                                static_cast<double>(size.height) / height_};
     for (const auto& held : copies_) {
@@ -73,12 +78,10 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
             return {std::move(copy), sampled.x_scale, sampled.y_scale};
         }
     }
-    if (!full_) {
-        throw std::logic_error("the painting was released before every camera took its pixels");
-    }
+    const gfx::Surface& painting = *full_pixels();
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
     gfx::Surface prepared =
-        gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth);
+        gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth);
     gfx::sharpen(prepared, COPY_SHARPEN);
     auto copy = std::make_shared<const gfx::Surface>(std::move(prepared));
     copies_.push_back(copy);

@@ -55,6 +55,9 @@ class PlatePainting {
   private:
     explicit PlatePainting(gfx::Surface pixels);
 
+    // The full-size pixels; throws std::logic_error once they are released.
+    const std::shared_ptr<const gfx::Surface>& full_pixels() const;
+
     std::shared_ptr<const gfx::Surface> full_;
     int width_;
     int height_;

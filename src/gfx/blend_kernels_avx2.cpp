@@ -14,8 +14,8 @@ namespace gfx::kernels {
 namespace {
 
 // Eight pixels of a per-pixel alpha source over eight opaque ones, as
-// blend_alpha_row does them; returns false (and writes nothing) when all
-// eight are transparent.
+// blend_alpha_row does them; writes nothing when all eight are
+// transparent.
 template <bool FULL_STRENGTH>
 class AlphaBlend8 {
   public:
