@@ -301,6 +301,9 @@ bool open_session(const SaverTarget& target, Session& session) {
     if (!host && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
         session.monitors = XMonitorWatch::open();
         if (session.monitors) session.monitor_areas = session.monitors->areas();
+        // A server whose RandR lists no lit output (a nested one, say) tells
+        // nothing of its monitors; SDL's list stands there.
+        if (session.monitor_areas.empty()) session.monitors.reset();
     }
     try {
         session.outputs = open_outputs(target);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -163,8 +164,12 @@ TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        const auto changed = std::chrono::steady_clock::now();
         screen->xrandr(step.xrandr);
         EXPECT_EQ(wait_for_pictures(*screen, program, step.windows, WINDOW_TIMEOUT), step.windows);
+        std::printf(
+            "%s: pictures in place %.1f s after xrandr\n", step.what.c_str(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - changed).count());
         ASSERT_TRUE(program.running()) << program.wait(1s).err;
     }
 
