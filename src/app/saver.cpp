@@ -200,7 +200,7 @@ void set_sdl_hints(bool host) {
 
 // How long the monitors' layout must rest before the windows follow it:
 // xrandr and the desktops' own tools change it in several steps.
-constexpr double LAYOUT_SETTLE = 0.3;  // seconds
+constexpr double LAYOUT_SETTLE = 0.2;  // seconds
 
 // SDL's Wayland driver has no software framebuffer of its own: it shows a
 // frame only through a texture of an accelerated renderer (OpenGL ES or
