@@ -12,6 +12,7 @@
 
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
+#include "gfx/random.h"
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/installed_data.h"
@@ -90,6 +91,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     const CapturePlan plan = plan_capture(seconds);
     const double dt = 1.0 / CAPTURE_FPS;
     DT = dt;
+    gfx::fix_process_random(CAPTURE_RANDOM_SEED);
     auto next_shot = plan.shots.begin();
     for (int i = 0; i < plan.total; ++i) {
         if (const int signal = interrupts.caught()) {

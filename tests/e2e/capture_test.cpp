@@ -42,21 +42,21 @@ TEST(CaptureTest, WritesTheScheduledFramesAndSaysSo) {
 }
 
 TEST(CaptureTest, SameArgumentsGiveTheSameFiles) {
-    // Short enough that no leaf falls out at the bottom and re-enters at a
-    // position of its own choosing.
+    // Long enough that leaves fall out at the bottom and come back at
+    // places the saver draws afresh on every run: by 10 s at this size.
     const ProgramSandbox sandbox(Painting::Generated);
     const ProcessResult first =
-        sandbox.run({"--capture", "first", "3.5", "200x120"}, without_display());
+        sandbox.run({"--capture", "first", "10.5", "320x180"}, without_display());
     const ProcessResult second =
-        sandbox.run({"--capture", "second", "200x120", "3.5"}, without_display());
+        sandbox.run({"--capture", "second", "320x180", "10.5"}, without_display());
     // The frame-rate readout belongs to the saver; proof frames never show it.
     const ProcessResult with_fps = sandbox.run(
-        {"--fps", "--capture", "with_fps", "200x120", "3.5", "-fps"}, without_display());
+        {"--fps", "--capture", "with_fps", "320x180", "10.5", "-fps"}, without_display());
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
     ASSERT_EQ(with_fps.status, 0) << with_fps.err;
     EXPECT_EQ(first.out, second.out);
-    for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
+    for (const char* name : {"frame_1s.png", "frame_3s.png", "frame_6s.png", "frame_10s.png"}) {
         const std::string first_bytes = read_file(sandbox.dir() / "first" / name);
         EXPECT_FALSE(first_bytes.empty()) << name;
         EXPECT_EQ(first_bytes, read_file(sandbox.dir() / "second" / name)) << name;
