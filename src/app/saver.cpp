@@ -1,11 +1,18 @@
 #include "app/saver.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +24,11 @@
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
 #include "app/version.h"
+#include "camera/plate_painting.h"
+#include "gfx/image_io.h"
+#include "gfx/path_text.h"
+#include "platform/connection_watch.h"
+#include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/installed_data.h"
@@ -45,7 +57,7 @@ void use_utf8_characters() {
 // may only try the display servers the environment names. An X window id
 // means nothing to any driver but X11's.
 std::unique_ptr<SdlSession> start_video(SaverWindow window) {
-    std::string reason;
+    std::string servers;
     if (!environment_value("SDL_VIDEODRIVER")) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
@@ -55,12 +67,12 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
         std::string drivers;
         if (x11) {
             drivers = "x11";
-            reason = "cannot connect to DISPLAY=" + *x11;
+            servers = "DISPLAY=" + *x11;
         }
         if (wayland) {
             // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            reason.append(reason.empty() ? "cannot connect to " : " or ")
+            servers.append(servers.empty() ? "" : " or ")
                 .append("WAYLAND_DISPLAY=")
                 .append(*wayland);
         }
@@ -72,10 +84,21 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    const std::string named = servers.empty() ? "the display server" : servers;
+    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
+                              " did not answer within " +
+                              std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
+                          DISPLAY_ANSWER_LIMIT);
     try {
-        return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        auto session = std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        watch.finish();
+        return session;
     } catch (const std::runtime_error&) {
-        if (reason.empty()) reason = sdl_reason();
+        // Xlib and libwayland print their reasons themselves; they are the
+        // cause worth naming.
+        const std::string said = watch.finish();
+        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
+        if (!said.empty()) reason += ": " + said;
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
@@ -85,6 +108,14 @@ struct Output {
     Display display;
     std::unique_ptr<Scene> scene;
 };
+
+// Before any window opens or scene is built: SDL opens its windows with the
+// screen's own visual, which on a 30-bit screen it cannot draw into.
+void refuse_unpresentable_screen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "x11") return;
+    if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
+}
 
 std::vector<Output> open_outputs(const SaverTarget& target) {
     std::vector<Output> outputs;
@@ -98,6 +129,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             follow_x_window(outputs.back().display.window());
             break;
         case SaverWindow::Windowed: {
+            refuse_unpresentable_screen();
             // Replaces whatever the user had set, and is passed to SDL as well.
             const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
             setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
@@ -107,6 +139,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             break;
         }
         case SaverWindow::Fullscreen: {
+            refuse_unpresentable_screen();
             const int monitors = SDL_GetNumVideoDisplays();
             if (monitors < 1) throw std::runtime_error("no monitor to cover");
             for (int index = 0; index < monitors; ++index) {
@@ -154,8 +187,66 @@ void set_sdl_hints(bool host) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+// The painting, opened once at the start and decoded from the same open file
+// whenever a scene is built, so that a running saver never depends on the
+// file staying in place (a host's resize rebuilds the scene from it). An
+// open file costs no memory.
+class PaintingFile {
+  public:
+    explicit PaintingFile(std::filesystem::path path) : path_(std::move(path)) {
+        // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw failure(std::strerror(errno));
+        file_.reset(::fdopen(fd, "rb"));
+        if (!file_) {
+            const int saved_errno = errno;
+            ::close(fd);
+            throw failure(std::strerror(saved_errno));
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) throw failure(std::strerror(errno));
+        if (!S_ISREG(status.st_mode)) {
+            throw std::runtime_error(gfx::printable_path(path_) + " is not a regular file");
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            throw failure(std::strerror(errno));
+        }
+    }
+
+    PlatePainting decode() const {
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
+        std::clearerr(file_.get());
+        gfx::Surface pixels = gfx::decode_opaque_png(file_.get(), path_);
+        if (pixels.width() < 2 || pixels.height() < 2) {
+            throw std::runtime_error(gfx::printable_path(path_) +
+                                     ": painting smaller than 2 x 2 pixels");
+        }
+        return PlatePainting::of(std::move(pixels));
+    }
+
+  private:
+    std::runtime_error failure(const char* reason) const {
+        return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
+    }
+
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::filesystem::path path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// The most files a saver holds open at once beyond its standard three,
+// measured, with room to spare: the painting, SDL's connection to the X
+// server and the events it waits on, the short connection that checks a
+// host's window, the visibility watch's, and the pipe that catches what the
+// libraries print while connecting.
+constexpr int SAVER_DESCRIPTORS = 16;
+
 // What a run holds open; the members close in the reverse of this order.
 struct Session {
+    std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<SdlSession> sdl;
     std::vector<Output> outputs;
@@ -164,10 +255,11 @@ struct Session {
 
 // A scene for each output, from the painting decoded once for every monitor;
 // false when the host's window went away meanwhile.
-bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
+bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_file,
+                  const XErrorWatch& x_errors) {
     // The last scene takes the painting over, so its full-size pixels are
     // gone before that scene builds its layers.
-    PlatePainting painting = PlatePainting::load(located_plate());
+    PlatePainting painting = painting_file.decode();
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (x_errors.window_lost()) return false;
         Output& output = outputs[index];
@@ -184,6 +276,12 @@ bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
 // host's window went away meanwhile, which ends the run quietly.
 bool open_session(const SaverTarget& target, Session& session) {
     const bool host = target.window == SaverWindow::Host;
+    // Under a tight limit on open files a connection fails first, with a
+    // message that blames the display or the window.
+    if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {
+        throw std::runtime_error(*problem);
+    }
+    session.painting.emplace(located_plate());
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
@@ -199,7 +297,7 @@ bool open_session(const SaverTarget& target, Session& session) {
         if (session.x_errors->window_lost()) return false;
         throw;
     }
-    return build_scenes(session.outputs, *session.x_errors);
+    return build_scenes(session.outputs, *session.painting, *session.x_errors);
 }
 
 // Draws frames until input, a signal or the loss of the host's window ends
@@ -230,11 +328,16 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         try {
             for (Output& output : session.outputs) {
                 if (host && output.display.follow_window_size()) {
+                    if (const auto oversized =
+                            oversized_x_window(target.host_window, target.host_window_name)) {
+                        throw std::runtime_error(*oversized);
+                    }
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
                     const EndAtOnce rebuilding(interrupts, 0);
-                    output.scene = std::make_unique<Scene>(
-                        output.display.width(), output.display.height(), located_plate());
+                    output.scene =
+                        std::make_unique<Scene>(output.display.width(), output.display.height(),
+                                                session.painting->decode());
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);
@@ -257,7 +360,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
 int run_until_stopped(const SaverTarget& target) {
     use_utf8_characters();
     // Hosts end or reset their saver with these signals.
-    InterruptWatch interrupts(SAVER_SIGNALS);
+    InterruptWatch interrupts(SAVER_SIGNALS, LateStop::ExitZero);
     if (target.window == SaverWindow::Host) interrupts.die_at_once_of(HOST_STOP_SIGNALS);
     Session session;
     {
