@@ -237,11 +237,12 @@ class PaintingFile {
     std::unique_ptr<std::FILE, Closer> file_;
 };
 
-// The most files a saver holds open at once beyond its standard three,
-// measured, with room to spare: the painting, SDL's connection to the X
-// server and the events it waits on, the short connection that checks a
-// host's window, the visibility watch's, and the pipe that catches what the
-// libraries print while connecting.
+// Free descriptors a saver asks for before it opens anything: the painting,
+// SDL's connection to the X server and what it waits on, the short
+// connection that checks a host's window, the visibility watch's, and the
+// pipe that catches what the libraries print while connecting. Sampled, at
+// most 6 beyond the standard three were open at once in any mode; this
+// leaves room to spare.
 constexpr int SAVER_DESCRIPTORS = 16;
 
 // What a run holds open; the members close in the reverse of this order.
