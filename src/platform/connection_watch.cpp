@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 namespace ravelmoor {
@@ -51,6 +52,15 @@ ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::millisecond
         }
         close(ends[1]);
     }
+    // Without a thread to spare (RLIMIT_NPROC reached) the connection goes
+    // unwatched, as before; the rest of the run needs none.
+    try {
+        start_deadline(limit);
+    } catch (const std::system_error&) {
+    }
+}
+
+void ConnectionWatch::start_deadline(std::chrono::milliseconds limit) {
     deadline_ = std::thread([this, limit] {
         std::unique_lock lock(mutex_);
         if (finished_changed_.wait_for(lock, limit, [this] { return finished_; })) return;

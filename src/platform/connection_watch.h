@@ -34,6 +34,8 @@ class ConnectionWatch {
     std::string finish();
 
   private:
+    void start_deadline(std::chrono::milliseconds limit);
+
     std::string no_answer_;
     int saved_error_ = -1;  // our own standard error, while the libraries' goes to the pipe
     int pipe_read_ = -1;
