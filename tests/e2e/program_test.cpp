@@ -245,6 +245,10 @@ TEST(ProgramTest, WaylandWithoutARuntimeDirectoryIsOneLineNamingTheCause) {
 // painting is missing from beside it, after looking in the data directory
 // of the prefix it was built for.
 TEST(ProgramTest, WithoutProcTheMessageSaysTheProgramsLocationCannotBeRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reads its own maps from /proc before main.
+    GTEST_SKIP() << "a sanitized program cannot start without /proc";
+#endif
     if (getuid() != 0 || run({"unshare", "-m", "true"}).status != 0) {
         GTEST_SKIP() << "needs root and unshare for a mount namespace";
     }
