@@ -88,7 +88,7 @@ constexpr const char* HACK_DESCRIPTION = "share/xscreensaver/config/ravelmoor.xm
 constexpr const char* DESKTOP_ENTRY = "share/applications/screensavers/ravelmoor.desktop";
 constexpr const char* MANUAL_PAGE = "share/man/man6/ravelmoor.6";
 
-#ifdef PAINT_PLATE_BINARY
+#ifdef RAVELMOOR_BUILDS_PLATE
 constexpr bool PAINTED_BUILD = true;
 #else
 constexpr bool PAINTED_BUILD = false;
