@@ -20,6 +20,35 @@ TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserv
                libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
                clang-format dbus-x11)
 
+# The cross lane (scripts/cross_test.sh): for each architecture it builds for,
+# Debian's cross compiler and qemu-user to run what it builds, beside the
+# libraries the build links in that architecture's multiarch form
+# (<package>:<architecture>, after dpkg --add-architecture).
+declare -A CROSS_TRIPLETS=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf)
+declare -A CROSS_EMULATORS=([arm64]=qemu-aarch64-static [armhf]=qemu-arm-static)
+CROSS_TOOL_PACKAGES=(qemu-user-static)
+CROSS_TARGET_PACKAGES=(libsdl2-dev libpng-dev libx11-dev libgtest-dev zlib1g-dev)
+
+# cross_packages <architecture>: every package the cross lane needs for it
+cross_packages() {
+    local architecture="$1" package
+    echo "g++-${CROSS_TRIPLETS[$architecture]}" "${CROSS_TOOL_PACKAGES[@]}"
+    for package in "${CROSS_TARGET_PACKAGES[@]}"; do echo "$package:$architecture"; done
+}
+
+# ensure_architecture <architecture>: lets dpkg install that architecture's
+# packages beside the machine's own (the next ensure_packages then refreshes
+# the package lists, since that architecture's packages are missing).
+ensure_architecture() {
+    local architecture="$1"
+    [[ "$architecture" == "$(dpkg --print-architecture)" ]] && return 0
+    dpkg --print-foreign-architectures | grep -qx "$architecture" && return 0
+    local sudo=()
+    if [[ "$(id -u)" -ne 0 ]]; then sudo=(sudo); fi
+    echo "Adding the $architecture architecture to dpkg" >&2
+    "${sudo[@]}" dpkg --add-architecture "$architecture"
+}
+
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has
 # everything works offline.

@@ -4,7 +4,9 @@
 # GCC's to the byte), the Release build (with the painting) under CTest, then
 # the tests again built with AddressSanitizer and UBSan in a build of their
 # own, then the PNG loader's fuzz target built with clang's libFuzzer for
-# RAVELMOOR_FUZZ_SECONDS (60) seconds; a crash fails the run.
+# RAVELMOOR_FUZZ_SECONDS (60) seconds (a crash fails the run), then the cross
+# lane: an arm64 build, its unit tests under qemu-user and its capture
+# compared with the native one (scripts/cross_test.sh).
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -50,5 +52,10 @@ mkdir -p "$FUZZ_BUILD/corpus"
 "$FUZZ_BUILD/png_loader_fuzz" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/" \
     "$FUZZ_BUILD/corpus" "$RAVELMOOR_ROOT/fuzz/corpus"
+
+echo "== Cross lane: arm64" >&2
+lane_start=$SECONDS
+"$RAVELMOOR_ROOT/scripts/cross_test.sh" arm64
+echo "== Cross lane took $((SECONDS - lane_start)) s" >&2
 
 echo "== All tests passed" >&2

@@ -88,7 +88,7 @@ constexpr const char* HACK_DESCRIPTION = "share/xscreensaver/config/ravelmoor.xm
 constexpr const char* DESKTOP_ENTRY = "share/applications/screensavers/ravelmoor.desktop";
 constexpr const char* MANUAL_PAGE = "share/man/man6/ravelmoor.6";
 
-#ifdef PAINT_PLATE_BINARY
+#ifdef RAVELMOOR_BUILDS_PLATE
 constexpr bool PAINTED_BUILD = true;
 #else
 constexpr bool PAINTED_BUILD = false;
@@ -269,13 +269,34 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
         "./usr/share/man/man6/ravelmoor.6.gz",
         "./usr/share/xscreensaver/config/ravelmoor.xml",
     };
-    if (PAINTED_BUILD) expected.push_back("./usr/share/ravelmoor/plate.png");
     std::sort(paths.begin(), paths.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);
 
-    // The dependencies come from the libraries the binary really links.
+    // The painting is a package of its own, for every architecture, which
+    // the program's depends on at its own version.
+    const fs::path data_deb = out.path() / "ravelmoor-data_1.0_all.deb";
     const ProcessResult depends = run({"dpkg-deb", "-f", deb.string(), "Depends"});
+    if (PAINTED_BUILD) {
+        ASSERT_TRUE(fs::is_regular_file(data_deb)) << packed.out;
+        EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", data_deb.string(), "Architecture"}).out),
+                  std::vector<std::string>{"all"});
+        const std::string data_listing = run({"dpkg-deb", "-c", data_deb.string()}).out;
+        for (const char* path :
+             {"./usr/share/ravelmoor/plate.png", "./usr/share/doc/ravelmoor-data/copyright",
+              "./usr/share/doc/ravelmoor-data/changelog.gz"}) {
+            EXPECT_NE(data_listing.find(std::string(" ") + path + "\n"), std::string::npos)
+                << path << " in\n"
+                << data_listing;
+        }
+        EXPECT_NE(depends.out.find("ravelmoor-data (= 1.0)"), std::string::npos) << depends.out;
+    } else {
+        EXPECT_FALSE(fs::exists(data_deb));
+    }
+    EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", deb.string(), "Architecture"}).out),
+              std::vector<std::string>{architecture});
+
+    // The dependencies come from the libraries the binary really links.
     EXPECT_NE(depends.out.find("libsdl2-2.0-0"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libpng16-16"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libx11-6"), std::string::npos) << depends.out;
@@ -299,11 +320,24 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
             {}, std::chrono::seconds(240));
     ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
     fs::path package;
+    fs::path data_package;
     for (const fs::directory_entry& file : fs::directory_iterator(out.path())) {
-        if (file.path().extension() == ".rpm") package = file.path();
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".rpm") continue;
+        (name.rfind("ravelmoor-data-", 0) == 0 ? data_package : package) = file.path();
     }
     ASSERT_FALSE(package.empty()) << packed.out;
     EXPECT_EQ(package.filename().string().rfind("ravelmoor-1.0-", 0), 0u) << package;
+    // The painting in a noarch package of its own, as in the Debian packages.
+    if (PAINTED_BUILD) {
+        ASSERT_FALSE(data_package.empty()) << packed.out;
+        const ProcessResult data = run({"rpm", "-qp", "--nosignature", "--qf",
+                                        "%{ARCH}\n[%{FILENAMES}\n]", data_package.string()});
+        EXPECT_EQ(data.out.rfind("noarch\n", 0), 0u) << data.out;
+        EXPECT_NE(data.out.find("/usr/share/ravelmoor/plate.png\n"), std::string::npos) << data.out;
+    } else {
+        EXPECT_TRUE(data_package.empty()) << data_package;
+    }
 
     const auto query = [&package](const std::string& format) {
         const ProcessResult result =
@@ -339,18 +373,19 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
         "/usr/share/man/man6/ravelmoor.6.gz",
         "/usr/share/xscreensaver/config/ravelmoor.xml",
     };
-    if (PAINTED_BUILD) expected.push_back("/usr/share/ravelmoor/plate.png");
     std::sort(paths.begin(), paths.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);
     // Only its own directories: the hosts' and the system's belong to them.
     std::vector<std::string> expected_directories = {"/usr/share/doc/ravelmoor"};
-    // A build that paints nothing installs no data directory.
-    if (PAINTED_BUILD) expected_directories.push_back("/usr/share/ravelmoor");
     std::sort(owned_directories.begin(), owned_directories.end());
     EXPECT_EQ(owned_directories, expected_directories);
 
     EXPECT_EQ(query("%{LICENSE}"), "MIT");
+    if (PAINTED_BUILD) {
+        EXPECT_NE(query("[%{REQUIRENAME} %{REQUIREVERSION}\n]").find("ravelmoor-data 1.0\n"),
+                  std::string::npos);
+    }
     // rpmbuild read the requirements off the binary's dynamic section.
     const std::string requires_ = query("[%{REQUIRENAME}\n]");
     for (const char* library : {"libSDL2-2.0.so.0()(64bit)", "libpng16.so.16()(64bit)",
