@@ -1,0 +1,49 @@
+#pragma once
+
+// Writing a file so that it appears whole under its name or not at all, and
+// never through a link someone planted: the bytes go to a file that has no
+// name yet (O_TMPFILE) or an unpredictable one created exclusively beside
+// the final name, and only a complete file is given the final name.
+//
+//   TemporaryFile temporary(path);
+//   File file = temporary.open_stream(path);
+//   ... write and close `file`, checking every step ...
+//   temporary.commit(path);  // without it, the destructor removes the file
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace gfx {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::filesystem::path& final_path);
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    // A stream on the file, with a descriptor of its own; ours stays open
+    // for the commit.
+    File open_stream(const std::filesystem::path& final_path) const;
+
+    // Gives the complete file its final name, replacing what was there.
+    void commit(const std::filesystem::path& final_path);
+
+  private:
+    std::string proc_path() const;
+    // Links the unnamed file at `path`; false with errno set if it cannot.
+    bool link_to(const std::filesystem::path& path) const;
+
+    int fd_ = -1;
+    std::filesystem::path name_;  // empty while the file has no name
+    bool committed_ = false;
+};
+
+}  // namespace gfx
