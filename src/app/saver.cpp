@@ -167,7 +167,7 @@ struct Session {
 bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
     // The last scene takes the painting over, so its full-size pixels are
     // gone before that scene builds its layers.
-    PlatePainting painting = PlatePainting::load(located_plate());
+    PlatePainting painting = PlatePainting::open(located_plate());
     for (std::size_t index = 0; index < outputs.size(); ++index) {
         if (x_errors.window_lost()) return false;
         Output& output = outputs[index];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "camera/gallop_plate.h"
@@ -22,7 +23,25 @@ namespace {
 // painting at every point of the cycle, where unsharpened copies lost 25 %.
 constexpr int COPY_SHARPEN = 36;
 
+void refuse_if_too_small(int width, int height, const std::filesystem::path& path) {
+    if (width < 2 || height < 2) {
+        throw std::runtime_error(gfx::printable_path(path) +
+                                 ": painting smaller than 2 x 2 pixels");
+    }
+}
+
+gfx::Surface sharpened(gfx::Surface copy) {
+    gfx::sharpen(copy, COPY_SHARPEN);
+    return copy;
+}
+
 }  // namespace
+
+// The open file with its header read, ready to give its rows.
+struct PlatePainting::Source {
+    gfx::OpenFile file;
+    std::unique_ptr<gfx::PngRows> rows;
+};
 
 PreparedSize prepared_size(int pw, int ph, int w, int h) {
     // The crop is smallest at the deepest zoom with the stride's pulse at its
@@ -42,13 +61,37 @@ PlatePainting::PlatePainting(gfx::Surface pixels)
       width_(full_->width()),
       height_(full_->height()) {}
 
+PlatePainting::PlatePainting(std::shared_ptr<Source> source)
+    : source_(std::move(source)),
+      width_(source_->rows->width()),
+      height_(source_->rows->height()) {}
+
 PlatePainting PlatePainting::load(const std::filesystem::path& path) {
-    gfx::Surface pixels = gfx::load_opaque_image(path);
-    if (pixels.width() < 2 || pixels.height() < 2) {
-        throw std::runtime_error(gfx::printable_path(path) +
-                                 ": painting smaller than 2 x 2 pixels");
+    PlatePainting painting = open(path);
+    painting.decode_full();
+    return painting;
+}
+
+PlatePainting PlatePainting::open(const std::filesystem::path& path) {
+    auto source = std::make_shared<Source>();
+    source->file = gfx::open_image_file(path);
+    source->rows = std::make_unique<gfx::PngRows>(source->file.get(), path);
+    refuse_if_too_small(source->rows->width(), source->rows->height(), path);
+    return PlatePainting(std::move(source));
+}
+
+void PlatePainting::decode_full() {
+    if (full_) return;
+    if (!source_) {
+        throw std::logic_error("the painting was released before every camera took its pixels");
     }
-    return PlatePainting(std::move(pixels));
+    full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
+    source_.reset();
+}
+
+void PlatePainting::release() {
+    full_.reset();
+    source_.reset();
 }
 
 PlatePainting PlatePainting::of(gfx::Surface pixels) {
@@ -61,10 +104,10 @@ PlatePainting PlatePainting::of(gfx::Surface pixels) {
 SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     const PreparedSize size = prepared_size(width_, height_, w, h);
     const bool full_size = size.width == width_ && size.height == height_;
-    if (!full_ && (full_size || sampling == PlateSampling::Full)) {
-        throw std::logic_error("the painting was released before every camera took its pixels");
+    if (full_size || sampling == PlateSampling::Full) {
+        decode_full();
+        return {full_};
     }
-    if (full_size || sampling == PlateSampling::Full) return {full_};
     const SampledPlate sampled{nullptr, static_cast<double>(size.width) / width_,
                                static_cast<double>(size.height) / height_};
     for (const auto& held : copies_) {
@@ -73,16 +116,33 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
             return {std::move(copy), sampled.x_scale, sampled.y_scale};
         }
     }
-    if (!full_) {
-        throw std::logic_error("the painting was released before every camera took its pixels");
-    }
+    decode_full();
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
-    gfx::Surface prepared =
-        gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth);
-    gfx::sharpen(prepared, COPY_SHARPEN);
-    auto copy = std::make_shared<const gfx::Surface>(std::move(prepared));
+    auto copy = std::make_shared<const gfx::Surface>(
+        sharpened(gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
+}
+
+SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling) {
+    const PreparedSize size = prepared_size(width_, height_, w, h);
+    const bool copied =
+        (size.width != width_ || size.height != height_) && sampling == PlateSampling::Prepared;
+    if (!copied || full_ || !source_ || source_->rows->interlaced()) {
+        SampledPlate sampled = for_screen(w, h, sampling);
+        release();
+        return sampled;
+    }
+    // Each row of the file is shrunk into the copy as it is decoded: the
+    // same pixels as decoding whole and then scaling.
+    gfx::Surface prepared =
+        gfx::Surface::create_for_overwrite(size.width, size.height, gfx::PixelFormat::Opaque);
+    gfx::PngRows& rows = *source_->rows;
+    gfx::Scaler().scale_streamed(
+        width_, height_, [&rows](std::uint32_t* row) { rows.read_row(row); }, prepared);
+    release();
+    return {std::make_shared<const gfx::Surface>(sharpened(std::move(prepared))),
+            static_cast<double>(size.width) / width_, static_cast<double>(size.height) / height_};
 }
 
 }  // namespace ravelmoor

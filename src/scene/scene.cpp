@@ -20,21 +20,30 @@ constexpr int BAND_BYTES = 32 * 1920 * 4;
 }  // namespace
 
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
-    : Scene(w, h, GallopPlate(w, h, plate_path)) {}
+    : Scene(w, h, std::async(std::launch::async, [w, h, &plate_path] {
+                return GallopPlate(w, h, plate_path);
+            })) {}
 
-Scene::Scene(int w, int h, PlatePainting& painting) : Scene(w, h, GallopPlate(w, h, painting)) {}
+Scene::Scene(int w, int h, PlatePainting& painting)
+    : Scene(w, h, std::async(std::launch::async, [w, h, &painting] {
+                return GallopPlate(w, h, painting);
+            })) {}
 
 Scene::Scene(int w, int h, PlatePainting&& painting)
-    : Scene(w, h, GallopPlate(w, h, std::move(painting))) {}
+    : Scene(w, h, std::async(std::launch::async, [w, h, &painting] {
+                return GallopPlate(w, h, std::move(painting));
+            })) {}
 
-Scene::Scene(int w, int h, GallopPlate plate)
-    : plate_(std::move(plate)),
-      moon_(w, h),
+// Should a layer fail, the future's destructor waits for the camera's thread,
+// so it never outlives the painting or the path it reads.
+Scene::Scene(int w, int h, std::future<GallopPlate> plate)
+    : moon_(w, h),
       fog_(w, h),
       dust_(w, h),
       leaves_(w, h),
       glow_(w, h),
-      sparks_(w, h) {}
+      sparks_(w, h),
+      plate_(plate.get()) {}
 
 int Scene::band_rows(int w) { return std::max(1, BAND_BYTES / std::max(1, 4 * w)); }
 
