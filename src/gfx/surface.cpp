@@ -27,14 +27,18 @@ constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 constexpr std::size_t HUGE_BLOCK_MIN_BYTES = 4 * HUGE_PAGE_BYTES;
 
 // A block of at least `bytes` starting on a huge-page boundary, or nothing
-// when the system will not map one; sets `mapped` to the bytes to unmap.
+// when the system will not map one; sets `mapped` to the bytes to unmap. Only
+// its whole huge pages are offered as such: the tail stays in small pages, so
+// that it costs no more memory than it holds.
 void* map_huge_block(std::size_t bytes, std::size_t& mapped) {
-    const std::size_t rounded = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    constexpr std::size_t SMALL_PAGE_BYTES = 4096;
+    const std::size_t rounded =
+        (bytes + SMALL_PAGE_BYTES - 1) / SMALL_PAGE_BYTES * SMALL_PAGE_BYTES;
     const std::size_t padded = rounded + HUGE_PAGE_BYTES;
     void* start =
         ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (start == MAP_FAILED) return nullptr;
-    // Trims the map to the aligned part, so that what is kept is whole huge pages.
+    // Trims the map to the aligned part.
     const auto address = reinterpret_cast<std::uintptr_t>(start);
     const std::uintptr_t aligned =
         (address + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
@@ -44,7 +48,8 @@ void* map_huge_block(std::size_t bytes, std::size_t& mapped) {
     if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
 #ifdef MADV_HUGEPAGE
     // Only advice: where huge pages are off it fails, and small pages serve.
-    ::madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES,
+              MADV_HUGEPAGE);
 #endif
     mapped = rounded;
     return reinterpret_cast<void*>(aligned);
