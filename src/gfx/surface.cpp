@@ -25,15 +25,30 @@ constexpr std::ptrdiff_t ROW_ALIGN_PIXELS = ROW_ALIGN_BYTES / sizeof(std::uint32
 // 96-118 ms in small pages and 57 ms in huge ones.
 constexpr std::size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 constexpr std::size_t HUGE_BLOCK_MIN_BYTES = 4 * HUGE_PAGE_BYTES;
+// Blocks from this size on are mapped on their own and unmapped when freed.
+// Left to malloc, they would be mapped too, until the first one was freed:
+// malloc then raises its threshold for mapping to that size, and later blocks
+// below it come from the heap, whose freed memory stays resident. Building
+// the layers frees many such blocks (each fog band's working surface); the
+// glow discs, below this size, are left to the heap, which reuses them.
+constexpr std::size_t MAPPED_BLOCK_MIN_BYTES = 1024 * 1024;
 
-// A block of at least `bytes` starting on a huge-page boundary, or nothing
-// when the system will not map one; sets `mapped` to the bytes to unmap. Only
-// its whole huge pages are offered as such: the tail stays in small pages, so
-// that it costs no more memory than it holds.
-void* map_huge_block(std::size_t bytes, std::size_t& mapped) {
+// A zeroed block of at least `bytes`, or nothing when the system will not map
+// one; sets `mapped` to the bytes to unmap. A huge one starts on a huge-page
+// boundary, and only its whole huge pages are offered as such: the tail stays
+// in small pages, so that it costs no more memory than it holds.
+void* map_block(std::size_t bytes, bool huge, std::size_t& mapped) {
     constexpr std::size_t SMALL_PAGE_BYTES = 4096;
     const std::size_t rounded =
         (bytes + SMALL_PAGE_BYTES - 1) / SMALL_PAGE_BYTES * SMALL_PAGE_BYTES;
+    if (!huge) {
+        // Fresh anonymous pages read as zeros and cost nothing until touched.
+        void* block =
+            ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return nullptr;
+        mapped = rounded;
+        return block;
+    }
     const std::size_t padded = rounded + HUGE_PAGE_BYTES;
     void* start =
         ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -141,9 +156,12 @@ Surface Surface::allocate(int width, int height, PixelFormat format, bool cleare
         std::max<std::size_t>(ROW_ALIGN_BYTES, static_cast<std::size_t>(pitch * height) * 4);
     std::size_t mapped = 0;
     void* block = nullptr;
-    if (!cleared && bytes >= HUGE_BLOCK_MIN_BYTES) block = map_huge_block(bytes, mapped);
+    if (bytes >= MAPPED_BLOCK_MIN_BYTES) {
+        block =
+            map_block(bytes + ROW_ALIGN_BYTES, !cleared && bytes >= HUGE_BLOCK_MIN_BYTES, mapped);
+    }
     if (block == nullptr) {
-        // calloc rather than an aligned allocation and a memset: a large block
+        // Below that, calloc rather than an aligned allocation and a memset: a block
         // comes from the kernel already zeroed, so no pass writes it, and the
         // pages nothing draws on (most of a full-screen overlay) are never
         // touched.
