@@ -11,7 +11,7 @@
  * it had used by the first picture (all threads, in clock ticks, so in steps
  * of 10 ms), then stops it.
  * Built and run by bench/startup.sh. */
-#define _POSIX_C_SOURCE 200809L
+#define _DEFAULT_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -56,7 +56,8 @@ static double cpu_ms(pid_t pid) {
     const char* rest = strrchr(line, ')');
     if (!rest) return -1;
     unsigned long utime = 0, stime = 0;
-    if (sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) {
+    if (sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) !=
+        2) {
         return -1;
     }
     return 1000.0 * (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
@@ -94,9 +95,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                        (unsigned)width, (unsigned)height, 0, 0,
-                                        BlackPixel(display, screen));
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, (unsigned)width,
+                                        (unsigned)height, 0, 0, BlackPixel(display, screen));
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
     for (XEvent event;;) {

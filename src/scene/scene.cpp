@@ -1,6 +1,7 @@
 #include "scene/scene.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ravelmoor {
 
@@ -17,22 +18,24 @@ constexpr double VEIL_FOG_BOOST = 0.8;
 // rows (240 KB) sits well inside the smaller L2 caches of other machines.
 constexpr int BAND_BYTES = 32 * 1920 * 4;
 
+// The camera, made on a thread of its own; where no thread can be started
+// (a process limit), made when it is first waited for, after the layers.
+template <typename MakePlate>
+std::future<GallopPlate> start_plate(MakePlate make_plate) {
+    return std::async(std::launch::async | std::launch::deferred, std::move(make_plate));
+}
+
 }  // namespace
 
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
-    : Scene(w, h, std::async(std::launch::async, [w, h, &plate_path] {
-                return GallopPlate(w, h, plate_path);
-            })) {}
+    : Scene(w, h, start_plate([w, h, &plate_path] { return GallopPlate(w, h, plate_path); })) {}
 
 Scene::Scene(int w, int h, PlatePainting& painting)
-    : Scene(w, h, std::async(std::launch::async, [w, h, &painting] {
-                return GallopPlate(w, h, painting);
-            })) {}
+    : Scene(w, h, start_plate([w, h, &painting] { return GallopPlate(w, h, painting); })) {}
 
 Scene::Scene(int w, int h, PlatePainting&& painting)
-    : Scene(w, h, std::async(std::launch::async, [w, h, &painting] {
-                return GallopPlate(w, h, std::move(painting));
-            })) {}
+    : Scene(w, h,
+            start_plate([w, h, &painting] { return GallopPlate(w, h, std::move(painting)); })) {}
 
 // Should a layer fail, the future's destructor waits for the camera's thread,
 // so it never outlives the painting or the path it reads.
