@@ -1,7 +1,6 @@
 #include "scene/scene.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace ravelmoor {
 
@@ -18,35 +17,24 @@ constexpr double VEIL_FOG_BOOST = 0.8;
 // rows (240 KB) sits well inside the smaller L2 caches of other machines.
 constexpr int BAND_BYTES = 32 * 1920 * 4;
 
-// The camera, made on a thread of its own; where no thread can be started
-// (a process limit), made when it is first waited for, after the layers.
-template <typename MakePlate>
-std::future<GallopPlate> start_plate(MakePlate make_plate) {
-    return std::async(std::launch::async | std::launch::deferred, std::move(make_plate));
-}
-
 }  // namespace
 
 Scene::Scene(int w, int h, const std::filesystem::path& plate_path)
-    : Scene(w, h, start_plate([w, h, &plate_path] { return GallopPlate(w, h, plate_path); })) {}
+    : Scene(w, h, GallopPlate(w, h, plate_path)) {}
 
-Scene::Scene(int w, int h, PlatePainting& painting)
-    : Scene(w, h, start_plate([w, h, &painting] { return GallopPlate(w, h, painting); })) {}
+Scene::Scene(int w, int h, PlatePainting& painting) : Scene(w, h, GallopPlate(w, h, painting)) {}
 
 Scene::Scene(int w, int h, PlatePainting&& painting)
-    : Scene(w, h,
-            start_plate([w, h, &painting] { return GallopPlate(w, h, std::move(painting)); })) {}
+    : Scene(w, h, GallopPlate(w, h, std::move(painting))) {}
 
-// Should a layer fail, the future's destructor waits for the camera's thread,
-// so it never outlives the painting or the path it reads.
-Scene::Scene(int w, int h, std::future<GallopPlate> plate)
-    : moon_(w, h),
+Scene::Scene(int w, int h, GallopPlate plate)
+    : plate_(std::move(plate)),
+      moon_(w, h),
       fog_(w, h),
       dust_(w, h),
       leaves_(w, h),
       glow_(w, h),
-      sparks_(w, h),
-      plate_(plate.get()) {}
+      sparks_(w, h) {}
 
 int Scene::band_rows(int w) { return std::max(1, BAND_BYTES / std::max(1, 4 * w)); }
 

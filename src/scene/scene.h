@@ -15,7 +15,6 @@
 // it writes there unclipped, the pixels are those of drawing the frame whole.
 
 #include <filesystem>
-#include <future>
 
 #include "camera/gallop_plate.h"
 #include "gfx/surface.h"
@@ -50,23 +49,22 @@ class Scene {
     const GallopPlate& plate() const { return plate_; }
 
   private:
-    // Builds the layers while `plate` is being made on another thread.
-    Scene(int w, int h, std::future<GallopPlate> plate);
+    Scene(int w, int h, GallopPlate plate);
 
     void advance(double t);
     // Draws every component's part of `band`, a full-width rectangle of rows.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);
 
-    // Members are built in declaration order: the layers while the camera
-    // decodes the painting on another thread (the two take about as long,
-    // and nothing else has to wait for them), then the camera, joined.
+    // Members are built in declaration order: the camera first, so a painting
+    // that cannot be used stops the program before any sprite or band is
+    // rendered.
+    GallopPlate plate_;
     MoonShimmer moon_;
     Fog fog_;
     HoofDust dust_;
     EmberLeaves leaves_;
     LanternGlow glow_;
     Sparks sparks_;
-    GallopPlate plate_;
 };
 
 }  // namespace ravelmoor
