@@ -10,6 +10,7 @@
 #include "camera/gallop_plate.h"
 #include "camera/plate_painting.h"
 #include "gfx/surface.h"
+#include "support/generated_painting.h"
 
 namespace {
 
@@ -47,21 +48,6 @@ void BM_CameraRun(benchmark::State& state, double t) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 4);
 }
 
-// A 16:9 painting `width` pixels wide with detail at every scale.
-gfx::Surface generated_painting(int width) {
-    const int height = width * 9 / 16;
-    gfx::Surface painting = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* row = painting.row(y);
-        for (int x = 0; x < width; ++x) {
-            row[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 255 / width) << 16 |
-                     static_cast<std::uint32_t>(y * 255 / height) << 8 |
-                     static_cast<std::uint32_t>((x ^ y) & 0xFF);
-        }
-    }
-    return painting;
-}
-
 // Frames in a row through a whole cycle (the widest and the closest crops,
 // the veil), at 30 frames a second as the saver draws them.
 void BM_CameraCycle(benchmark::State& state) {
@@ -70,7 +56,10 @@ void BM_CameraCycle(benchmark::State& state) {
     const int height = width * 9 / 16;
     const auto sampling = static_cast<ravelmoor::PlateSampling>(state.range(2));
     ravelmoor::GallopPlate camera(
-        width, height, ravelmoor::PlatePainting::of(generated_painting(plate_width)), sampling);
+        width, height,
+        ravelmoor::PlatePainting::of(
+            ravelmoor::testing_support::generated_painting(plate_width, plate_width * 9 / 16)),
+        sampling);
     const gfx::Surface screen = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
     double t = 0.0;
     for (auto _ : state) {

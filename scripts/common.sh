@@ -13,11 +13,12 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-d
 # install tests check the hack description, the manual page and the desktop
 # entry with their own tools, and build the Debian package and the RPM (rpm
 # gives rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
-# loader's fuzz target (libFuzzer); dbus-x11 gives libdbus the autolaunch
-# that a run without a session bus must not trigger.
+# loader's fuzz target (libFuzzer) and the painting tool a second time;
+# clang-format checks the layout of the sources; dbus-x11 gives libdbus the
+# autolaunch that a run without a session bus must not trigger.
 TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
-               dbus-x11)
+               clang-format dbus-x11)
 
 # Installs the Debian packages among "$@" that are missing. The package lists
 # are only refreshed when something must be installed, so a machine that has

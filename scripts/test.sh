@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite: the Release build (with
-# the painting) under CTest, then the tests again built with AddressSanitizer
-# and UBSan in a build of their own, then the PNG loader's fuzz target built
-# with clang's libFuzzer for RAVELMOOR_FUZZ_SECONDS (60) seconds; a crash
-# fails the run.
+# Sets everything up and runs the whole test suite: clang-format over the
+# C++ sources, the painting tool built with clang++ (its paintings must be
+# GCC's to the byte), the Release build (with the painting) under CTest, then
+# the tests again built with AddressSanitizer and UBSan in a build of their
+# own, then the PNG loader's fuzz target built with clang's libFuzzer for
+# RAVELMOOR_FUZZ_SECONDS (60) seconds; a crash fails the run.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 SANITIZE_BUILD="${RAVELMOOR_SANITIZE_BUILD:-$RAVELMOOR_ROOT/build-sanitize}"
 FUZZ_BUILD="${RAVELMOOR_FUZZ_BUILD:-$RAVELMOOR_ROOT/build-fuzz}"
+CLANG_BUILD="${RAVELMOOR_CLANG_BUILD:-$RAVELMOOR_ROOT/build-clang}"
 FUZZ_SECONDS="${RAVELMOOR_FUZZ_SECONDS:-60}"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
+echo "== clang-format" >&2
+# The C++ sources git tracks (every one below the source folders outside a checkout).
+if git -C "$RAVELMOOR_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$RAVELMOOR_ROOT" ls-files -z -- '*.cpp' '*.h'
+else
+    (cd "$RAVELMOOR_ROOT" && find src tests bench tools fuzz \( -name '*.cpp' -o -name '*.h' \) -print0)
+fi | (cd "$RAVELMOOR_ROOT" && xargs -0 clang-format --dry-run --Werror)
+
+echo "== The painting tool built with clang++" >&2
+cmake -S "$RAVELMOOR_ROOT" -B "$CLANG_BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+    -DRAVELMOOR_WERROR=ON -DRAVELMOOR_TESTS=OFF -DRAVELMOOR_BENCH=OFF
+cmake --build "$CLANG_BUILD" -j "$JOBS" --target paint_plate
+
 echo "== Release build and tests" >&2
 configure_and_build "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVELMOOR_WERROR=ON
-ctest --test-dir "$RAVELMOOR_BUILD" --output-on-failure -j "$JOBS"
+# The tests paint with both tools and compare the files byte for byte.
+RAVELMOOR_OTHER_PAINT_PLATE="$CLANG_BUILD/tools/paint_plate" \
+    ctest --test-dir "$RAVELMOOR_BUILD" --output-on-failure -j "$JOBS"
 
 echo "== AddressSanitizer and UBSan build and tests" >&2
 configure_and_build "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMOOR_SANITIZE=ON -DRAVELMOOR_WERROR=ON \

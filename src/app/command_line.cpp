@@ -174,14 +174,16 @@ std::optional<unsigned long> read_window_id(std::string_view text) {
 }
 
 std::string usage_text() {
-    return "Usage: ravelmoor [--windowed | --window-id ID | --capture [DIR] [WxH] [SECONDS]]\n"
+    return "Usage: ravelmoor [--fps] [-root] [--windowed | --window-id ID]\n"
+           "       ravelmoor --capture [DIR] [WxH] [SECONDS]\n"
            "       ravelmoor --version | --help\n"
            "\n"
            "With no flag the saver covers every monitor until a key, a click or a move\n"
            "of the pointer.\n"
            "\n"
            "  --windowed         run in a 1100x640 window\n"
-           "  --window-id ID     draw into the X window ID (0x600008 or 6291464), as\n"
+           "  --window-id ID, -window-id ID\n"
+           "                     draw into the X window ID (0x600008 or 6291464), as\n"
            "                     screensaver hosts ask; without this flag the\n"
            "                     XSCREENSAVER_WINDOW variable names the window, if set\n"
            "  --fps, -fps        show the frame rate and the processor time drawing takes\n"

@@ -6,18 +6,19 @@
 // can name a window, passed in), so every rule can be tested without running
 // anything.
 //
-// Flags are whole arguments compared without regard to letter case.
-// "--help" or "-h" wins over everything; then "--capture", then "--version",
-// then a host's window ("--window-id ID" or "-window-id ID", else the
-// XSCREENSAVER_WINDOW variable), then "--windowed", then fullscreen.
-// "--fps" (or "-fps"), which screensaver hosts pass for "Show frame rate", puts a
+// Flags are whole arguments compared without regard to letter case. "--help"
+// or "-h" wins over everything; then "--capture", then "--version", then a
+// host's window ("--window-id ID" or "-window-id ID", else the
+// XSCREENSAVER_WINDOW variable), then "--windowed", then fullscreen. "--fps"
+// (or "-fps"), which screensaver hosts pass for "Show frame rate", puts a
 // frame-rate readout on every saver (never on the capture); "-root" and
 // "--root", which they pass too, change nothing; everything else is ignored
-// without a word too. The
-// capture arguments after "--capture" are read in the letter case typed: the
-// output directory right after the flag, then sizes (1280x720) and durations
-// (12.5) in any order, the last of each kind winning. An argument the capture
-// cannot use leaves the earlier value.
+// without a word too.
+//
+// The capture arguments after "--capture" are read in the letter case typed:
+// the output directory right after the flag, then sizes (1280x720) and
+// durations (12.5) in any order, the last of each kind winning. An argument
+// the capture cannot use leaves the earlier value.
 
 #include <optional>
 #include <string>

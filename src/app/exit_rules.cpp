@@ -21,9 +21,14 @@ void ExitRules::observe(const SDL_Event& event, double t) {
     }
 }
 
+void ExitRules::restart_pointer(double t) {
+    mouse0_.reset();
+    grace_end_ = t + POINTER_GRACE;
+}
+
 void ExitRules::observe_motion(PointerPosition position, double t) {
     if (!mouse0_) {
-        if (t > POINTER_GRACE) mouse0_ = position;
+        if (t > grace_end_) mouse0_ = position;
         return;
     }
     if (std::abs(position.x - mouse0_->x) > POINTER_SLACK ||

@@ -4,7 +4,10 @@
 // request, or the pointer moving more than POINTER_SLACK pixels on either
 // axis from where it was first seen moving after POINTER_GRACE seconds.
 // The grace period lets the pointer settle while the window opens; the
-// reference, once fixed, never moves, so a slow drift ends the run too.
+// reference, once fixed, never moves, so a slow drift ends the run too. When
+// the monitors' layout changes, the X server moves the pointer itself (onto
+// what is left of the desktop) and the windows move under it: the reference
+// is then taken afresh, after another grace period.
 
 #include <SDL.h>
 
@@ -25,6 +28,9 @@ class ExitRules {
   public:
     // Applies the rules to one event taken in the frame whose time is t.
     void observe(const SDL_Event& event, double t);
+    // Forgets the pointer's reference; the first motion after t +
+    // POINTER_GRACE fixes the next one. Presses still end the run meanwhile.
+    void restart_pointer(double t);
 
     bool running() const { return running_; }
     const std::optional<PointerPosition>& mouse0() const { return mouse0_; }
@@ -33,6 +39,7 @@ class ExitRules {
     void observe_motion(PointerPosition position, double t);
 
     std::optional<PointerPosition> mouse0_;
+    double grace_end_ = POINTER_GRACE;
     bool running_ = true;
 };
 

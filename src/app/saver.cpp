@@ -23,6 +23,7 @@
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/x11_host.h"
+#include "platform/x11_monitors.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -80,11 +81,56 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
     }
 }
 
-// One window and the scene drawn into it.
+// One window, the scene drawn into it, and what tells whether anyone sees it.
 struct Output {
     Display display;
     std::unique_ptr<Scene> scene;
+    // On X11; elsewhere SDL's hidden and minimised flags say it.
+    std::unique_ptr<XWindowVisibility> visibility;
+
+    bool showing() const {
+        if (visibility) return visibility->showing();
+        return (SDL_GetWindowFlags(display.window()) &
+                (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    }
 };
+
+// The monitors SDL reports, one index for each distinct area: mirrored
+// outputs show the same pixels, and a window apiece would only draw them
+// twice.
+std::vector<int> distinct_monitors() {
+    const int monitors = SDL_GetNumVideoDisplays();
+    std::vector<MonitorArea> seen;
+    std::vector<int> chosen;
+    for (int index = 0; index < monitors; ++index) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(index, &bounds) != 0) continue;
+        const MonitorArea area{bounds.x, bounds.y, bounds.w, bounds.h};
+        if (std::find(seen.begin(), seen.end(), area) != seen.end()) continue;
+        seen.push_back(area);
+        chosen.push_back(index);
+    }
+    return chosen;
+}
+
+// Lets a window of our own tell whether it can be seen; SDL's flags say
+// nothing of a window covered by others.
+void watch_visibility(Output& output) {
+    if (const std::optional<unsigned long> id = x_window_of(output.display.window())) {
+        output.visibility = std::make_unique<XWindowVisibility>(*id);
+    }
+}
+
+std::vector<Output> open_fullscreen_outputs() {
+    const std::vector<int> monitors = distinct_monitors();
+    if (monitors.empty()) throw std::runtime_error("no monitor to cover");
+    std::vector<Output> outputs;
+    for (const int index : monitors) {
+        outputs.push_back({Display::open_fullscreen(window_caption(), index), nullptr, nullptr});
+        watch_visibility(outputs.back());
+    }
+    return outputs;
+}
 
 std::vector<Output> open_outputs(const SaverTarget& target) {
     std::vector<Output> outputs;
@@ -94,8 +140,9 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
                     unusable_x_window(target.host_window, target.host_window_name)) {
                 throw std::runtime_error(*problem);
             }
-            outputs.push_back({Display::open_host(target.host_window), nullptr});
+            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr});
             follow_x_window(outputs.back().display.window());
+            outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
             break;
         case SaverWindow::Windowed: {
             // Replaces whatever the user had set, and is passed to SDL as well.
@@ -103,17 +150,13 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
             outputs.push_back(
                 {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
-                 nullptr});
+                 nullptr, nullptr});
+            watch_visibility(outputs.back());
             break;
         }
-        case SaverWindow::Fullscreen: {
-            const int monitors = SDL_GetNumVideoDisplays();
-            if (monitors < 1) throw std::runtime_error("no monitor to cover");
-            for (int index = 0; index < monitors; ++index) {
-                outputs.push_back({Display::open_fullscreen(window_caption(), index), nullptr});
-            }
+        case SaverWindow::Fullscreen:
+            outputs = open_fullscreen_outputs();
             break;
-        }
     }
     return outputs;
 }
@@ -141,12 +184,13 @@ void set_sdl_hints(bool host) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A screensaver that kept the monitor awake would defeat its purpose.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Every pixel is drawn in software, so the frame goes straight to the
-    // display server; left to itself SDL would route it through an OpenGL
-    // texture (and recreate the window for it), which without a GPU only
-    // adds a software-rendered copy per frame. On a host's window an OpenGL
-    // context also lands frames misplaced once the host resizes the window,
-    // so there the setting overrides even the environment.
+    // Every pixel is drawn in software, so on X11 the frame goes straight to
+    // the display server; left to itself SDL would route it through an
+    // OpenGL texture (and recreate the window for it), which without a GPU
+    // only adds a software-rendered copy per frame. On a host's window an
+    // OpenGL context also lands frames misplaced once the host resizes the
+    // window, so there the setting overrides even the environment.
+    // use_driver_framebuffer() undoes it where the driver has no other way.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0",
                             host ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
     // SDL drops a click that arrives with the window's focus; here every
@@ -154,30 +198,92 @@ void set_sdl_hints(bool host) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+// How long the monitors' layout must rest before the windows follow it:
+// xrandr and the desktops' own tools change it in several steps.
+constexpr double LAYOUT_SETTLE = 0.2;  // seconds
+
+// SDL's Wayland driver has no software framebuffer of its own: it shows a
+// frame only through a texture of an accelerated renderer (OpenGL ES or
+// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
+// GPU). Read when the first window surface is made, so it may change once the
+// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+void use_driver_framebuffer() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string_view(driver) == "wayland") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
+}
+
 // What a run holds open; the members close in the reverse of this order.
 struct Session {
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<SdlSession> sdl;
+    // On X11, for a saver in windows of its own; SDL reports layout changes
+    // only on the other drivers.
+    std::unique_ptr<XMonitorWatch> monitors;
+    std::vector<MonitorArea> monitor_areas;  // as RandR gave them when the windows opened
     std::vector<Output> outputs;
-    std::optional<XWindowVisibility> visibility;
 };
 
-// A scene for each output, from the painting decoded once for every monitor;
-// false when the host's window went away meanwhile.
+// A scene for each output that has none, from the painting decoded once for
+// every monitor; false when the host's window went away meanwhile.
 bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
+    std::vector<Output*> bare;
+    for (Output& output : outputs) {
+        if (!output.scene) bare.push_back(&output);
+    }
+    if (bare.empty()) return true;
     // The last scene takes the painting over, so its full-size pixels are
     // gone before that scene builds its layers.
     PlatePainting painting = PlatePainting::open(located_plate());
-    for (std::size_t index = 0; index < outputs.size(); ++index) {
+    for (std::size_t index = 0; index < bare.size(); ++index) {
         if (x_errors.window_lost()) return false;
-        Output& output = outputs[index];
+        Output& output = *bare[index];
         const int w = output.display.width();
         const int h = output.display.height();
-        output.scene = index + 1 < outputs.size()
-                           ? std::make_unique<Scene>(w, h, painting)
-                           : std::make_unique<Scene>(w, h, std::move(painting));
+        output.scene = index + 1 < bare.size() ? std::make_unique<Scene>(w, h, painting)
+                                               : std::make_unique<Scene>(w, h, std::move(painting));
     }
     return true;
+}
+
+// Opens a fullscreen window for each monitor as the monitors are now, and
+// keeps the scenes that still fit one of them; false when no monitor is left.
+bool follow_layout(Session& session) {
+    struct SizedScene {
+        int w = 0;
+        int h = 0;
+        std::unique_ptr<Scene> scene;
+    };
+    std::vector<SizedScene> scenes;
+    for (Output& output : session.outputs) {
+        scenes.push_back(
+            {output.display.width(), output.display.height(), std::move(output.scene)});
+    }
+    session.outputs.clear();
+    if (session.monitors) {
+        session.monitor_areas = session.monitors->areas();
+        // SDL would refuse to start on a screen with no monitor lit.
+        if (session.monitor_areas.empty()) return false;
+        // SDL reads X11's monitors only as its video starts.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            throw std::runtime_error("cannot start SDL video again: " + sdl_reason());
+        }
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    if (distinct_monitors().empty()) return false;
+    session.outputs = open_fullscreen_outputs();
+    for (Output& output : session.outputs) {
+        const auto fits = std::find_if(scenes.begin(), scenes.end(), [&](const SizedScene& kept) {
+            return kept.scene && kept.w == output.display.width() &&
+                   kept.h == output.display.height();
+        });
+        if (fits != scenes.end()) output.scene = std::move(fits->scene);
+    }
+    // The scenes no monitor wants go before new ones take their memory.
+    scenes.clear();
+    return build_scenes(session.outputs, *session.x_errors);
 }
 
 // Starts SDL, opens the windows and builds their scenes; false when the
@@ -188,12 +294,19 @@ bool open_session(const SaverTarget& target, Session& session) {
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
     session.sdl = start_video(target.window);
+    use_driver_framebuffer();
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) SDL_ShowCursor(SDL_DISABLE);
+    if (!host && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        session.monitors = XMonitorWatch::open();
+        if (session.monitors) session.monitor_areas = session.monitors->areas();
+        // A server whose RandR lists no lit output (a nested one, say) tells
+        // nothing of its monitors; SDL's list stands there.
+        if (session.monitor_areas.empty()) session.monitors.reset();
+    }
     try {
         session.outputs = open_outputs(target);
-        if (host) session.visibility.emplace(target.host_window);
     } catch (const std::runtime_error&) {
         // The host may destroy its window while SDL takes it over.
         if (session.x_errors->window_lost()) return false;
@@ -202,10 +315,23 @@ bool open_session(const SaverTarget& target, Session& session) {
     return build_scenes(session.outputs, *session.x_errors);
 }
 
-// Draws frames until input, a signal or the loss of the host's window ends
-// the run; returns the signal that ended it, or 0.
+// Whether the monitors' layout changed, as told since the last frame. Asked
+// after the frame's SDL events are taken: the X server moves the pointer as
+// it changes the layout, and the news of both leave it together.
+bool layout_changed(Session& session, const std::vector<SDL_Event>& events) {
+    if (session.monitors) return session.monitors->changed();
+    return std::any_of(events.begin(), events.end(), [](const SDL_Event& event) {
+        return event.type == SDL_DISPLAYEVENT &&
+               (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
+                event.display.event == SDL_DISPLAYEVENT_DISCONNECTED);
+    });
+}
+
+// Draws frames until input, a signal, the loss of the host's window or of
+// the last monitor ends the run; returns the signal that ended it, or 0.
 int run_frames(const SaverTarget& target, Session& session, InterruptWatch& interrupts) {
     const bool host = target.window == SaverWindow::Host;
+    const bool fullscreen = target.window == SaverWindow::Fullscreen;
     const XErrorWatch& x_errors = *session.x_errors;
     // Started after the scenes are built, so building them counts in neither
     // the first dt nor any t.
@@ -214,22 +340,45 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
     ExitRules exit_rules;
     std::optional<FpsReadout> readout;
     if (target.show_fps) readout.emplace(clock_seconds(), process_cpu_seconds());
+    std::optional<double> layout_changed_at;
+    std::vector<SDL_Event> events;
 
     while (exit_rules.running() && interrupts.caught() == 0) {
         DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
+        events.clear();
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        while (SDL_PollEvent(&event) != 0) events.push_back(event);
+        if (!host && layout_changed(session, events)) {
+            // The server moves the pointer onto what is left of the desktop;
+            // nobody touched it.
+            exit_rules.restart_pointer(t);
+            layout_changed_at = t;
+        }
+        for (const SDL_Event& taken : events) {
             // The host owns the keyboard and the pointer; only a quit request
             // reaches us from it.
-            if (!host || event.type == SDL_QUIT) exit_rules.observe(on_desktop(event), t);
+            if (!host || taken.type == SDL_QUIT) exit_rules.observe(on_desktop(taken), t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
-        // Nobody sees a hidden host window; t runs on meanwhile.
-        if (session.visibility && !session.visibility->showing()) continue;
+        if (layout_changed_at && t - *layout_changed_at >= LAYOUT_SETTLE) {
+            layout_changed_at.reset();
+            const bool moved =
+                !session.monitors || session.monitors->areas() != session.monitor_areas;
+            if (fullscreen && moved) {
+                const EndAtOnce rebuilding(interrupts, 0);
+                if (!follow_layout(session)) break;
+                exit_rules.restart_pointer(clock_seconds() - start);
+            }
+        }
+        bool drew = false;
         try {
             for (Output& output : session.outputs) {
-                if (host && output.display.follow_window_size()) {
+                // Nobody sees a hidden or covered window; t runs on meanwhile.
+                if (!output.showing()) continue;
+                // A host resizes its window, a window manager or compositor
+                // a fullscreen one when its monitor's mode changes.
+                if (output.display.follow_window_size()) {
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
                     const EndAtOnce rebuilding(interrupts, 0);
@@ -240,8 +389,9 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                 output.scene->step(screen, t);
                 if (readout) readout->draw(screen);
                 output.display.end_frame(Presentation::Present);
+                drew = true;
             }
-            if (readout) readout->count_frame(clock_seconds(), process_cpu_seconds());
+            if (readout && drew) readout->count_frame(clock_seconds(), process_cpu_seconds());
         } catch (const std::runtime_error&) {
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.

@@ -3,11 +3,17 @@
 // The interactive saver: the scene on the display, paced to FPS frames a
 // second.
 //
-// Fullscreen, every monitor SDL reports gets a borderless window of its own
-// with a scene of its own at that monitor's size, so the painting keeps its
-// shape on each; windowed, one 1100 × 640 window. Either ends when the user
-// presses a key, clicks or moves the pointer (see exit_rules.h) in any of the
-// windows; the frame in which that input arrives is still drawn and shown.
+// Fullscreen, every monitor gets a borderless window of its own with a scene
+// of its own at that monitor's size, so the painting keeps its shape on
+// each; monitors that mirror each other share one window. The windows follow
+// the monitors while the saver runs: a monitor whose mode changes gets its
+// scene rebuilt at the new size, one switched on gets a window, one switched
+// off loses its window, and when none is left the run ends with status 0.
+// Windowed, one 1100 × 640 window. Either ends when the user presses a key,
+// clicks or moves the pointer (see exit_rules.h) in any of the windows; the
+// frame in which that input arrives is still drawn and shown. A window that
+// nobody can see (hidden, minimised, or wholly covered on X11) is not drawn
+// until it shows again.
 //
 // In a host's window (a screen locker's or a screensaver daemon's) the host
 // owns the input, so none ends the run; the scene is rebuilt whenever the host
@@ -20,10 +26,11 @@
 // signal the fullscreen and windowed savers end with status 0; in a host's
 // window SIGTERM, SIGINT and SIGHUP then end the process by the signal's
 // default action, as hosts expect of their savers, and SIGUSR1 (a locker's
-// "start afresh") ends it with status 0. Failures
-// to open the display are thrown: "no display (…)" when no display server
-// answers, rather than SDL's fall-back to drivers that draw nowhere (which
-// only SDL_VIDEODRIVER can choose).
+// "start afresh") ends it with status 0.
+//
+// Failures to open the display are thrown: "no display (…)" when no display
+// server answers, rather than SDL's fall-back to drivers that draw nowhere
+// (which only SDL_VIDEODRIVER can choose).
 
 #include <chrono>
 #include <string>

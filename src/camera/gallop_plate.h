@@ -9,20 +9,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "camera/camera_cycle.h"
 #include "camera/plate_anchors.h"
 #include "camera/plate_painting.h"
 #include "gfx/scale.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
-
-inline constexpr double ZOOM_LO = 1.03;
-inline constexpr double ZOOM_HI = 1.3;
-inline constexpr double CYCLE = 36.0;   // seconds
-inline constexpr double FADE = 6.0;     // seconds, at the end of each cycle
-inline constexpr double STRIDE = 1.85;  // gallop strides per second
-// The zoom's pulse at the stride, as a fraction of the zoom either way.
-inline constexpr double PULSE_DEPTH = 0.005;
 
 inline constexpr gfx::Rgb VEIL_COLOR{198, 208, 222};
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
+#include <string>
 
-#include "camera/gallop_plate.h"
+#include "camera/camera_cycle.h"
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
 #include "gfx/scale.h"
@@ -23,11 +23,16 @@ namespace {
 // painting at every point of the cycle, where unsharpened copies lost 25 %.
 constexpr int COPY_SHARPEN = 36;
 
-void refuse_if_too_small(int width, int height, const std::filesystem::path& path) {
+// The camera needs two pixels on each axis to have a crop to move in.
+void check_usable(int width, int height, const std::string& name) {
     if (width < 2 || height < 2) {
-        throw std::runtime_error(gfx::printable_path(path) +
-                                 ": painting smaller than 2 x 2 pixels");
+        throw std::runtime_error(name + "painting smaller than 2 x 2 pixels");
     }
+}
+
+gfx::Surface usable(gfx::Surface pixels, const std::string& name) {
+    check_usable(pixels.width(), pixels.height(), name);
+    return pixels;
 }
 
 gfx::Surface sharpened(gfx::Surface copy) {
@@ -68,7 +73,7 @@ PlatePainting::PlatePainting(std::shared_ptr<Source> source)
 
 PlatePainting PlatePainting::load(const std::filesystem::path& path) {
     PlatePainting painting = open(path);
-    painting.decode_full();
+    painting.full_pixels();
     return painting;
 }
 
@@ -76,17 +81,8 @@ PlatePainting PlatePainting::open(const std::filesystem::path& path) {
     auto source = std::make_shared<Source>();
     source->file = gfx::open_image_file(path);
     source->rows = std::make_unique<gfx::PngRows>(source->file.get(), path);
-    refuse_if_too_small(source->rows->width(), source->rows->height(), path);
+    check_usable(source->rows->width(), source->rows->height(), gfx::printable_path(path) + ": ");
     return PlatePainting(std::move(source));
-}
-
-void PlatePainting::decode_full() {
-    if (full_) return;
-    if (!source_) {
-        throw std::logic_error("the painting was released before every camera took its pixels");
-    }
-    full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
-    source_.reset();
 }
 
 void PlatePainting::release() {
@@ -95,19 +91,23 @@ void PlatePainting::release() {
 }
 
 PlatePainting PlatePainting::of(gfx::Surface pixels) {
-    if (pixels.width() < 2 || pixels.height() < 2) {
-        throw std::runtime_error("painting smaller than 2 x 2 pixels");
+    return PlatePainting(usable(std::move(pixels), ""));
+}
+
+const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() {
+    if (full_) return full_;
+    if (!source_) {
+        throw std::logic_error("the painting was released before every camera took its pixels");
     }
-    return PlatePainting(std::move(pixels));
+    full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
+    source_.reset();
+    return full_;
 }
 
 SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     const PreparedSize size = prepared_size(width_, height_, w, h);
     const bool full_size = size.width == width_ && size.height == height_;
-    if (full_size || sampling == PlateSampling::Full) {
-        decode_full();
-        return {full_};
-    }
+    if (full_size || sampling == PlateSampling::Full) return {full_pixels()};
     const SampledPlate sampled{nullptr, static_cast<double>(size.width) / width_,
                                static_cast<double>(size.height) / height_};
     for (const auto& held : copies_) {
@@ -116,10 +116,10 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
             return {std::move(copy), sampled.x_scale, sampled.y_scale};
         }
     }
-    decode_full();
+    const gfx::Surface& painting = *full_pixels();
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
     auto copy = std::make_shared<const gfx::Surface>(
-        sharpened(gfx::scale(full_->view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
+        sharpened(gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
 }

@@ -72,9 +72,10 @@ class PlatePainting {
 
     explicit PlatePainting(gfx::Surface pixels);
     explicit PlatePainting(std::shared_ptr<Source> source);
-    // Decodes the full-size pixels if they are still in the file; throws
-    // std::logic_error once the painting was released.
-    void decode_full();
+
+    // The full-size pixels, decoded from the file the first time they are
+    // needed; throws std::logic_error once they are released.
+    const std::shared_ptr<const gfx::Surface>& full_pixels();
 
     std::shared_ptr<const gfx::Surface> full_;
     // The open file while its pixels are not decoded yet.

@@ -63,8 +63,8 @@ void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& 
 
 void blit_centred(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination,
                   double x, double y, const Rect& clip) {
-    blit(mask, surface_alpha, destination, to_pixel(x) - floor_div(mask.width(), 2),
-         to_pixel(y) - floor_div(mask.height(), 2), clip);
+    blit(mask, surface_alpha, destination, centred_start(x, mask.width()),
+         centred_start(y, mask.height()), clip);
 }
 
 }  // namespace gfx

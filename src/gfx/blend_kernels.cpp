@@ -1,67 +1,16 @@
+// The scalar blend kernels: the references, which every build holds.
+
 #include "gfx/blend_kernels.h"
 
-#include <emmintrin.h>
-
-#include <algorithm>
-
-#include "gfx/cpu.h"
 #include "gfx/pixel_ops.h"
-#include "gfx/simd.h"
 
 namespace gfx::kernels {
-
-namespace {
-
-template <bool FULL_STRENGTH>
-void blend_alpha_row_sse2_impl(const std::uint32_t* source, std::uint32_t* destination, int count,
-                               std::uint8_t surface_alpha) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = opaque_alpha_128();
-    const __m128i strength = _mm_set1_epi16(surface_alpha);
-    auto effective = [&](__m128i widened) {
-        const __m128i alpha = spread_alpha(widened);
-        if constexpr (FULL_STRENGTH) return alpha;
-        return div255_epu16(_mm_mullo_epi16(alpha, strength));
-    };
-    int i = 0;
-    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i alphas = _mm_and_si128(s, alpha_mask);
-        // Overlays are mostly clear: four transparent pixels cost one load and a test.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) continue;
-        if constexpr (FULL_STRENGTH) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alpha_mask)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), s);
-                continue;
-            }
-        }
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-        const __m128i s_low = _mm_unpacklo_epi8(s, zero);
-        const __m128i s_high = _mm_unpackhi_epi8(s, zero);
-        const __m128i low = blend_widened(s_low, _mm_unpacklo_epi8(d, zero), effective(s_low));
-        const __m128i high = blend_widened(s_high, _mm_unpackhi_epi8(d, zero), effective(s_high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
-                         _mm_or_si128(_mm_packus_epi16(low, high), alpha_mask));
-    }
-    blend_alpha_row_scalar(source + i, destination + i, count - i, surface_alpha);
-}
-
-}  // namespace
 
 void blend_alpha_row_scalar(const std::uint32_t* source, std::uint32_t* destination, int count,
                             std::uint8_t surface_alpha) {
     for (int i = 0; i < count; ++i) {
         const std::uint8_t alpha = effective_alpha(unpack(source[i]).a, surface_alpha);
         destination[i] = blend_over_opaque(source[i], destination[i], alpha);
-    }
-}
-
-void blend_alpha_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
-                          std::uint8_t surface_alpha) {
-    if (surface_alpha == 255) {
-        blend_alpha_row_sse2_impl<true>(source, destination, count, surface_alpha);
-    } else {
-        blend_alpha_row_sse2_impl<false>(source, destination, count, surface_alpha);
     }
 }
 
@@ -72,25 +21,6 @@ void blend_constant_row_scalar(const std::uint32_t* source, std::uint32_t* desti
     }
 }
 
-void blend_constant_row_sse2(const std::uint32_t* source, std::uint32_t* destination, int count,
-                             std::uint8_t alpha) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = opaque_alpha_128();
-    const __m128i strength = _mm_set1_epi16(alpha);
-    int i = 0;
-    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-        const __m128i low =
-            blend_widened(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), strength);
-        const __m128i high =
-            blend_widened(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), strength);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
-                         _mm_or_si128(_mm_packus_epi16(low, high), alpha_mask));
-    }
-    blend_constant_row_scalar(source + i, destination + i, count - i, alpha);
-}
-
 void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
     const std::uint32_t source = pack(with_alpha(color, 255));
     for (int i = 0; i < count; ++i) {
@@ -98,77 +28,10 @@ void blend_color_row_scalar(std::uint32_t* destination, int count, Rgb color, st
     }
 }
 
-void blend_color_row_sse2(std::uint32_t* destination, int count, Rgb color, std::uint8_t alpha) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alpha_mask = opaque_alpha_128();
-    const short b = color_share(color.b, alpha);
-    const short g = color_share(color.g, alpha);
-    const short r = color_share(color.r, alpha);
-    const __m128i shares = _mm_setr_epi16(b, g, r, 0, b, g, r, 0);
-    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - alpha));
-    auto blend = [&](__m128i widened) { return blend_under_color(widened, inverse, shares); };
-    int i = 0;
-    for (; i + SSE2_PIXELS <= count; i += SSE2_PIXELS) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
-        const __m128i blended =
-            _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero)), blend(_mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
-                         _mm_or_si128(blended, alpha_mask));
-    }
-    blend_color_row_scalar(destination + i, count - i, color, alpha);
-}
-
-namespace {
-
-// The mask's pixels rebuilt per chunk, small enough to stay in L1 while the
-// row kernel reads them back.
-constexpr int MASK_CHUNK_PIXELS = 256;
-
-template <BlendAlphaRow BLEND>
-void blend_mask_row_in_chunks(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
-                              int count, std::uint8_t surface_alpha) {
-    const std::uint32_t base = pack({color.r, color.g, color.b, 0});
-    std::uint32_t pixels[MASK_CHUNK_PIXELS];
-    for (int done = 0; done < count; done += MASK_CHUNK_PIXELS) {
-        const int chunk = std::min(MASK_CHUNK_PIXELS, count - done);
-        std::uint32_t any = 0;
-        for (int i = 0; i < chunk; ++i) {
-            any |= alphas[done + i];
-            pixels[i] = base | std::uint32_t{alphas[done + i]} << 24;
-        }
-        // A transparent chunk leaves the destination as it is.
-        if (any != 0) BLEND(pixels, destination + done, chunk, surface_alpha);
-    }
-}
-
-}  // namespace
-
 void blend_mask_row_scalar(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
                            int count, std::uint8_t surface_alpha) {
     blend_mask_row_in_chunks<blend_alpha_row_scalar>(alphas, color, destination, count,
                                                      surface_alpha);
-}
-
-void blend_mask_row_sse2(const std::uint8_t* alphas, Rgb color, std::uint32_t* destination,
-                         int count, std::uint8_t surface_alpha) {
-    blend_mask_row_in_chunks<blend_alpha_row_sse2>(alphas, color, destination, count,
-                                                   surface_alpha);
-}
-
-BlendMaskRow best_blend_mask_row() {
-    return cpu_has_avx2() ? blend_mask_row_avx2 : blend_mask_row_sse2;
-}
-
-BlendAlphaRow best_blend_alpha_row() {
-    return cpu_has_avx2() ? blend_alpha_row_avx2 : blend_alpha_row_sse2;
-}
-
-BlendConstantRow best_blend_constant_row() {
-    return cpu_has_avx2() ? blend_constant_row_avx2 : blend_constant_row_sse2;
-}
-
-BlendColorRow best_blend_color_row() {
-    return cpu_has_avx2() ? blend_color_row_avx2 : blend_color_row_sse2;
 }
 
 }  // namespace gfx::kernels

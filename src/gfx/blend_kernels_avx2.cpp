@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
-#include "gfx/simd.h"
+#include "gfx/simd_x86.h"
 
 namespace gfx::kernels {
 
 namespace {
 
 // Eight pixels of a per-pixel alpha source over eight opaque ones, as
-// blend_alpha_row does them; returns false (and writes nothing) when all
-// eight are transparent.
+// blend_alpha_row does them; writes nothing when all eight are
+// transparent.
 template <bool FULL_STRENGTH>
 class AlphaBlend8 {
   public:

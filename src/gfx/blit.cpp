@@ -102,8 +102,7 @@ void blit_multiply(const SurfaceView& source, const SurfaceView& destination, in
 }
 
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y) {
-    blit(source, destination, to_pixel(x) - floor_div(source.width(), 2),
-         to_pixel(y) - floor_div(source.height(), 2));
+    blit(source, destination, centred_start(x, source.width()), centred_start(y, source.height()));
 }
 
 void blit(const SurfaceView& source, const SurfaceView& destination, int x, int y,
@@ -117,8 +116,8 @@ void blit(const SurfaceView& source, const SurfaceView& destination, int x, int 
 
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y,
                   const Rect& clip) {
-    blit(source, destination, to_pixel(x) - floor_div(source.width(), 2),
-         to_pixel(y) - floor_div(source.height(), 2), clip);
+    blit(source, destination, centred_start(x, source.width()), centred_start(y, source.height()),
+         clip);
 }
 
 void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha, const Rect& clip) {

@@ -34,7 +34,8 @@ inline void blit(const SurfaceView& source, const SurfaceView& destination, doub
 // `color` at that alpha, without a surface to hold the colour.
 void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha);
 
-// A sprite centred at (x, y): top-left at (int(x) - width // 2, int(y) - height // 2).
+// A sprite centred at (x, y): top-left at (int(x) - width // 2, int(y) - height // 2),
+// as centred_start() places it.
 void blit_centred(const SurfaceView& source, const SurfaceView& destination, double x, double y);
 
 // The same operations drawn only where they meet `clip`, a rectangle of the

@@ -97,7 +97,8 @@ void check_chunk_lengths(png_structp png, PngContext& context, const png_byte* b
     if (context.stream_size == 0) return;
     const auto gather = [&](std::uint64_t field_end) {
         for (std::uint64_t at = std::max(context.next_chunk_at, begin); at < field_end; ++at) {
-            context.length_field[at - context.next_chunk_at] = bytes[at - begin];
+            context.length_field[static_cast<std::size_t>(at - context.next_chunk_at)] =
+                bytes[static_cast<std::size_t>(at - begin)];
         }
     };
     constexpr std::uint64_t LENGTH_BYTES = 4;

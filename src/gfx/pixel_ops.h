@@ -16,8 +16,8 @@
 
 namespace gfx {
 
-// Exact round(x / 255) for x in [0, 65535]: (x + 128) * 257 >> 16 is the
-// classic identity, written in the add-shift form the SIMD code mirrors.
+// Exact round(x / 255) for x in [0, 65535]: (x + 128) * 257 >> 16, written in
+// its add-shift form; simd.h uses the multiply form, equal for every x <= 255 * 255.
 constexpr std::uint32_t div255(std::uint32_t x) {
     const std::uint32_t t = x + 128;
     return (t + (t >> 8)) >> 8;
@@ -85,6 +85,13 @@ constexpr int to_pixel(double position) {
 constexpr int floor_div(int value, int divisor) {
     const int quotient = value / divisor;
     return (value % divisor != 0 && ((value < 0) != (divisor < 0))) ? quotient - 1 : quotient;
+}
+
+// Where a sprite `size` pixels long starts on an axis to be centred at
+// `centre`: an odd size's middle pixel, an even size's first past the middle,
+// on the centre's pixel. Every centred blit places its source by this.
+constexpr int centred_start(double centre, int size) {
+    return to_pixel(centre) - floor_div(size, 2);
 }
 
 }  // namespace gfx

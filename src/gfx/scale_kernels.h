@@ -1,8 +1,9 @@
 #pragma once
 
 // The two passes of the smooth scaler (scale.h states the arithmetic). Each
-// exists as a scalar reference, an SSE2 version and an AVX2 version (call only
-// when cpu_has_avx2()); the three give bit-identical results.
+// exists as a scalar reference, which every build holds, and as SSE2, AVX2
+// and NEON versions in the builds for those processors (kernel_set.h); all
+// give bit-identical results.
 //
 // Weights are bytes, and the weights of one output pixel sum to exactly
 // SCALE_WEIGHT_ONE (255). So each channel's sum of weight * value is at most
@@ -25,6 +26,8 @@ void scale_rows_scalar(const std::uint32_t* const* rows, const std::uint8_t* wei
 void scale_rows_sse2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count);
 void scale_rows_avx2(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
+                     std::uint32_t* destination, int count);
+void scale_rows_neon(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
                      std::uint32_t* destination, int count);
 
 // Output pixels in one 256-bit register of the AVX2 horizontal pass, source
@@ -82,6 +85,8 @@ void scale_columns_sse2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count);
 void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count);
+void scale_columns_neon(const std::uint32_t* source, const ColumnTaps& taps,
+                        std::uint32_t* destination, int count);
 
 // The horizontal pass followed by blend_color_row (blend_kernels.h) over its
 // output: the same pixels as the two in turn, but the vector version lays the
@@ -96,6 +101,8 @@ void scale_columns_veiled_sse2(const std::uint32_t* source, const ColumnTaps& ta
                                std::uint8_t alpha, std::uint32_t* destination, int count);
 void scale_columns_veiled_avx2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
                                std::uint8_t alpha, std::uint32_t* destination, int count);
+void scale_columns_veiled_neon(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
+                               std::uint8_t alpha, std::uint32_t* destination, int count);
 
 // The scalar reference from `start` on, for the vector kernels' leftovers.
 void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weights, int taps,
@@ -103,6 +110,7 @@ void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weigh
 void scale_columns_tail(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int start, int count);
 
+// The fastest variant this processor runs (kernel_set.h).
 ScaleRowsKernel best_scale_rows();
 ScaleColumnsKernel best_scale_columns();
 ScaleColumnsVeiledKernel best_scale_columns_veiled();

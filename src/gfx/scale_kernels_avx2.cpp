@@ -16,7 +16,7 @@
 
 #include "gfx/blend_kernels.h"
 #include "gfx/scale_kernels.h"
-#include "gfx/simd.h"
+#include "gfx/simd_x86.h"
 
 namespace gfx::kernels {
 

@@ -50,8 +50,8 @@ void blit(const Sprite& sprite, std::uint8_t surface_alpha, const SurfaceView& d
 
 void blit_centred(const Sprite& sprite, std::uint8_t surface_alpha, const SurfaceView& destination,
                   double x, double y, const Rect& clip) {
-    blit(sprite, surface_alpha, destination, to_pixel(x) - floor_div(sprite.width(), 2),
-         to_pixel(y) - floor_div(sprite.height(), 2), clip);
+    blit(sprite, surface_alpha, destination, centred_start(x, sprite.width()),
+         centred_start(y, sprite.height()), clip);
 }
 
 }  // namespace gfx

@@ -7,7 +7,6 @@
 // side by side. The fog lives in screen space and ignores the camera.
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "gfx/color.h"

@@ -5,7 +5,7 @@
 // the lantern's screen position each frame (they ride the camera, at a fixed
 // size). `step` returns the flicker, which drives the sparks' emission.
 
-#include <optional>
+#include <cstdint>
 
 #include "camera/gallop_plate.h"
 #include "gfx/sprite.h"

@@ -4,7 +4,7 @@
 // a 24-second breath. Anchored to the painting: it follows the camera's
 // mapping of the moon, at a fixed size on screen.
 
-#include <optional>
+#include <cstdint>
 
 #include "camera/gallop_plate.h"
 #include "gfx/sprite.h"

@@ -21,7 +21,8 @@ gfx::Surface soft_disc(double radius, gfx::Rgb color, double peak_alpha) {
     // so every pixel ends with the alpha of the smallest circle covering it.
     for (int i = SOFT_DISC_STEPS; i >= 1; --i) {
         const double fraction = static_cast<double>(i) / SOFT_DISC_STEPS;
-        // R·i is formed before the real division so the radii are those of R·i/28 exactly.
+        // R·i is formed before the real division so the radii are those of
+        // R·i/SOFT_DISC_STEPS exactly.
         const int ring_radius =
             std::max(1, static_cast<int>(static_cast<double>(big_r * i) / SOFT_DISC_STEPS));
         const int ring_alpha =

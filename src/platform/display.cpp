@@ -13,16 +13,17 @@ std::runtime_error sdl_error(const std::string& what, const std::string& fallbac
 
 // SDL gives a window its pixels either through the driver's own software
 // framebuffer or through a texture of an accelerated renderer; a driver
-// with neither (Wayland's, when the compositor offers no GL) fails without
-// saying so.
+// with neither (Wayland's, when no EGL driver is installed or the
+// compositor takes none of its buffers) fails without saying so.
 std::string no_framebuffer_reason() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver != nullptr ? driver : "current";
     std::string reason = "SDL's " + name + " video driver has no way to show a software frame";
     if (name == "wayland") {
         reason +=
-            " in this Wayland session; run the saver under Xwayland, or with "
-            "SDL_VIDEODRIVER=x11 where Xwayland is running";
+            " in this Wayland session (it needs an OpenGL renderer through EGL, such as "
+            "Mesa's); run the saver under Xwayland, or with SDL_VIDEODRIVER=x11 where "
+            "Xwayland is running";
     }
     return reason;
 }

@@ -150,10 +150,6 @@ void follow_x_window(SDL_Window* window) {
     XFlush(display);
 }
 
-}  // namespace ravelmoor
-
-namespace ravelmoor {
-
 struct XWindowVisibility::Connection {
     std::unique_ptr<::Display, DisplayCloser> display;
 };

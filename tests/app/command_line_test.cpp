@@ -244,6 +244,34 @@ TEST(CommandLineTest, FpsFlagAsksForTheReadout) {
     }
 }
 
+// Whether `flag` stands in `text` as a word of its own, not inside a longer
+// flag ("-fps" inside "--fps").
+bool names_flag(const std::string& text, const std::string& flag) {
+    const auto part_of_flag = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
+    for (std::size_t at = text.find(flag); at != std::string::npos; at = text.find(flag, at + 1)) {
+        const std::size_t end = at + flag.size();
+        if ((at == 0 || !part_of_flag(text[at - 1])) &&
+            (end == text.size() || !part_of_flag(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every spelling the reader takes is one the help text names, and the usage
+// lines show the flags the hosts pass.
+TEST(CommandLineTest, HelpNamesEveryFlagTheReaderTakes) {
+    const std::string help = usage_text();
+    for (const char* flag : {"--windowed", "--window-id", "-window-id", "--fps", "-fps", "-root",
+                             "--root", "--capture", "--version", "--help", "-h"}) {
+        EXPECT_TRUE(names_flag(help, flag)) << flag << " in\n" << help;
+    }
+    const std::string usage_lines = help.substr(0, help.find("\n\n"));
+    for (const char* flag : {"--fps", "-root", "--windowed", "--window-id", "--capture"}) {
+        EXPECT_TRUE(names_flag(usage_lines, flag)) << flag << " in\n" << usage_lines;
+    }
+}
+
 TEST(CommandLineTest, ProgramNameIsNeverRead) {
     EXPECT_EQ(read_command_line({"--version"}).mode, RunMode::FullscreenSaver);
     EXPECT_EQ(read_command_line({"--capture", "--windowed"}).mode, RunMode::WindowedSaver);

@@ -109,5 +109,31 @@ TEST(ExitRulesTest, ReferenceIsNeverMovedAfterItIsFixed) {
     EXPECT_EQ(rules.mouse0(), (PointerPosition{100, 100}));
 }
 
+// The server moves the pointer by a monitor's width when the layout shrinks
+// the desktop under it; only moves after a fresh grace period count.
+TEST(ExitRulesTest, PointerMovedByALayoutChangeIsTakenAsTheNewReference) {
+    ExitRules rules;
+    rules.observe(motion(1920, 400), 1.0);
+    rules.restart_pointer(5.0);
+    rules.observe(motion(1919, 400), 5.0);
+    rules.observe(motion(1279, 400), 5.2);
+    rules.observe(motion(1279, 400), 5.6);
+    EXPECT_TRUE(rules.running());
+    EXPECT_EQ(rules.mouse0(), std::nullopt);
+    rules.observe(motion(1279, 400), 5.7);
+    EXPECT_EQ(rules.mouse0(), (PointerPosition{1279, 400}));
+    rules.observe(motion(1290, 400), 6.0);
+    EXPECT_FALSE(rules.running()) << "a real move after the layout change must still end it";
+}
+
+TEST(ExitRulesTest, PressesEndTheRunWhileThePointerSettlesAfterALayoutChange) {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL}) {
+        ExitRules rules;
+        rules.restart_pointer(10.0);
+        rules.observe(event_of_type(type), 10.1);
+        EXPECT_FALSE(rules.running()) << type;
+    }
+}
+
 }  // namespace
 }  // namespace ravelmoor

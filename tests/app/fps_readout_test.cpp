@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "gfx/bitmap_font.h"
 #include "gfx/pixel_ops.h"
 #include "scene/scene.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -82,80 +85,118 @@ TEST(FpsReadoutTest, BoxSitsInTheLowerLeftCornerAndStaysOnScreen) {
     EXPECT_EQ(readout_box(40, 20, text), (gfx::Rect{3, 0, 37, 17}));
 }
 
-class ReadoutOnTheSceneTest : public testing::Test {
-  protected:
-    void SetUp() override { DT = 1.0 / 30; }
-    void TearDown() override { DT = saved_dt_; }
+// The readout over `frame`: outside its box nothing changes; inside, the
+// text is white and every other pixel is the frame dimmed under black at
+// the box's alpha.
+void expect_only_the_box_changes(const gfx::Surface& frame, const FpsReadout& readout) {
+    const int w = frame.width();
+    const int h = frame.height();
+    const gfx::Surface shown = frame.copy();
+    readout.draw(shown);
 
-    // The frame at t, and the same frame with `readout` drawn over it.
-    static void expect_only_the_box_changes(int w, int h, double t, const TestPlate& painting,
-                                            const FpsReadout& readout) {
-        Scene scene(w, h, painting.decoded());
-        const gfx::Surface plain = gfx::Surface::create(w, h, gfx::PixelFormat::Opaque);
-        scene.step(plain, t);
-        const gfx::Surface shown = plain.copy();
-        readout.draw(shown);
-
-        const gfx::Rect box = readout_box(w, h, readout.text());
-        int text_pixels = 0;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const gfx::Rgba before = plain.pixel(x, y);
-                const gfx::Rgba after = shown.pixel(x, y);
-                const bool inside =
-                    x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-                if (!inside) {
-                    ASSERT_EQ(after, before) << "outside the box at " << x << ", " << y;
-                    continue;
-                }
-                if (after == WHITE) {
-                    ++text_pixels;
-                    continue;
-                }
-                // The rest of the box is the frame dimmed under black at the
-                // box's alpha: dark enough under the palest veil that white
-                // text on it stays legible.
-                const auto dimmed = [](std::uint8_t channel) {
-                    return gfx::blend_channel(0, channel, READOUT_BOX_ALPHA);
-                };
-                ASSERT_EQ(after,
-                          (gfx::Rgba{dimmed(before.r), dimmed(before.g), dimmed(before.b), 255}))
-                    << "inside the box at " << x << ", " << y;
-                ASSERT_LE(std::max({after.r, after.g, after.b}), 255 - READOUT_BOX_ALPHA);
+    const gfx::Rect box = readout_box(w, h, readout.text());
+    int text_pixels = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const gfx::Rgba before = frame.pixel(x, y);
+            const gfx::Rgba after = shown.pixel(x, y);
+            const bool inside =
+                x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+            if (!inside) {
+                ASSERT_EQ(after, before) << "outside the box at " << x << ", " << y;
+                continue;
+            }
+            if (after == WHITE) {
+                ++text_pixels;
+                continue;
+            }
+            const auto dimmed = [](std::uint8_t channel) {
+                return gfx::blend_channel(0, channel, READOUT_BOX_ALPHA);
+            };
+            ASSERT_EQ(after, (gfx::Rgba{dimmed(before.r), dimmed(before.g), dimmed(before.b), 255}))
+                << "inside the box at " << x << ", " << y;
+        }
+    }
+    // Every font pixel of the text is there, a scale × scale square each.
+    int font_pixels = 0;
+    for (const char c : readout.text()) {
+        if (c == '\n') continue;
+        for (int row = 0; row < gfx::GLYPH_HEIGHT; ++row) {
+            for (int column = 0; column < gfx::GLYPH_WIDTH; ++column) {
+                font_pixels += gfx::glyph_pixel(c, column, row) ? 1 : 0;
             }
         }
-        // Every font pixel of the text is there, a scale × scale square each.
-        int font_pixels = 0;
-        for (const char c : readout.text()) {
-            if (c == '\n') continue;
-            for (int row = 0; row < gfx::GLYPH_HEIGHT; ++row) {
-                for (int column = 0; column < gfx::GLYPH_WIDTH; ++column) {
-                    font_pixels += gfx::glyph_pixel(c, column, row) ? 1 : 0;
-                }
-            }
-        }
-        const int scale = readout_scale(h);
-        EXPECT_EQ(text_pixels, font_pixels * scale * scale);
     }
-
-    TestPlate painting_;
-
-  private:
-    double saved_dt_ = DT;
-};
-
-TEST_F(ReadoutOnTheSceneTest, OnlyTheCornerBoxDiffersInEveryFogState) {
-    FpsReadout readout(0.0, 0.0);
-    for (int frame = 1; frame <= 30; ++frame) readout.count_frame(frame / 29.0, frame * 0.003);
-    ASSERT_EQ(readout.text(), "FPS: 29.0\nCPU: 8.7%");
-    // Open road at 10 s, the veil at its palest at 33 s, the fresh view at 34.5 s.
-    for (const double t : {10.0, 33.0, 34.5}) {
-        SCOPED_TRACE(t);
-        expect_only_the_box_changes(1280, 720, t, painting_, readout);
-    }
+    const int scale = readout_scale(h);
+    EXPECT_EQ(text_pixels, font_pixels * scale * scale);
 }
 
-TEST_F(ReadoutOnTheSceneTest, DigitsChangeWithTheFrameRate) {
+FpsReadout readout_after_a_second() {
+    FpsReadout readout(0.0, 0.0);
+    for (int frame = 1; frame <= 30; ++frame) readout.count_frame(frame / 29.0, frame * 0.003);
+    return readout;
+}
+
+// The box is drawn the same over any frame, so a frame holding every value of
+// every channel under the box stands for them all; 540 rows give the font's
+// scale 2.
+TEST(FpsReadoutTest, OnlyTheCornerBoxDiffersOverAnyFrame) {
+    const FpsReadout readout = readout_after_a_second();
+    ASSERT_EQ(readout.text(), "FPS: 29.0\nCPU: 8.7%");
+    constexpr int W = 160;
+    constexpr int H = 540;
+    const gfx::Rect box = readout_box(W, H, readout.text());
+    gfx::Surface frame = gfx::Surface::create(W, H, gfx::PixelFormat::Opaque);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const int i = (y - box.y) * box.width + (x - box.x);
+            frame.set_pixel(x, y,
+                            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7),
+                             static_cast<std::uint8_t>(255 - i), 255});
+        }
+    }
+    ASSERT_GE(box.width * box.height, 256);
+    expect_only_the_box_changes(frame, readout);
+}
+
+// White text must stay readable over the palest frame there can be: against
+// the box over white it keeps at least the 4.5 : 1 contrast asked of body text
+// (WCAG 2), on relative luminance from sRGB.
+TEST(FpsReadoutTest, TextStaysLegibleOverAWhiteFrame) {
+    const FpsReadout readout = readout_after_a_second();
+    const gfx::Surface frame = gfx::Surface::create(320, 180, gfx::PixelFormat::Opaque);
+    frame.fill(WHITE);
+    readout.draw(frame);
+    const auto luminance = [](gfx::Rgba c) {
+        const auto linear = [](std::uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const gfx::Rect box = readout_box(320, 180, readout.text());
+    double darkest_ratio = 100.0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const gfx::Rgba c = frame.pixel(x, y);
+            if (c == WHITE) continue;
+            darkest_ratio = std::min(darkest_ratio, (1.0 + 0.05) / (luminance(c) + 0.05));
+        }
+    }
+    EXPECT_GE(darkest_ratio, 4.5);
+}
+
+// On a scene's frame, at its palest: the veil at its peak at 33 s.
+TEST(ReadoutOnTheSceneTest, OnlyTheCornerBoxDiffersUnderTheVeil) {
+    const testing_support::FrameInterval interval(1.0 / 30);
+    const TestPlate painting;
+    Scene scene(320, 180, painting.decoded());
+    const gfx::Surface frame = gfx::Surface::create(320, 180, gfx::PixelFormat::Opaque);
+    scene.step(frame, 33.0);
+    expect_only_the_box_changes(frame, readout_after_a_second());
+}
+
+TEST(FpsReadoutTest, DigitsChangeWithTheFrameRate) {
     FpsReadout fast(0.0, 0.0);
     FpsReadout slow(0.0, 0.0);
     for (int frame = 1; frame <= 30; ++frame) fast.count_frame(frame / 30.0, 0.0);
@@ -166,7 +207,7 @@ TEST_F(ReadoutOnTheSceneTest, DigitsChangeWithTheFrameRate) {
     fast.draw(a);
     slow.draw(b);
     EXPECT_FALSE(testing_support::same_pixels(a, b));
-    expect_only_the_box_changes(320, 180, 10.0, painting_, slow);
+    expect_only_the_box_changes(gfx::Surface::create(320, 180, gfx::PixelFormat::Opaque), slow);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/saver.h"
 #include "scene/scene.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -17,37 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::duration;
 using std::chrono::steady_clock;
-
-double seconds_since(steady_clock::time_point start) {
-    return duration<double>(steady_clock::now() - start).count();
-}
-
-// Only lower bounds are checked: sleeping never ends early, while how late it
-// ends depends on the machine's load.
-TEST(FrameLimiterTest, HoldsTheLoopToTheRateAndReportsWholeMilliseconds) {
-    const auto start = steady_clock::now();
-    FrameLimiter limiter;
-    const auto first = limiter.tick(30);
-    const auto second = limiter.tick(30);
-    EXPECT_GE(seconds_since(start), 2.0 / 30);
-    EXPECT_GE(first, 33ms);
-    EXPECT_GE(second, 33ms);
-}
-
-TEST(FrameLimiterTest, SlowFrameReportsItsWholeLength) {
-    FrameLimiter limiter;
-    limiter.tick(30);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_GE(limiter.tick(30), 200ms);
-}
-
-TEST(FrameLimiterTest, ClockAdvancesInFractionsOfASecond) {
-    const double before = clock_seconds();
-    std::this_thread::sleep_for(20ms);
-    const double elapsed = clock_seconds() - before;
-    EXPECT_GE(elapsed, 0.02);
-    EXPECT_LT(elapsed, 10.0);
-}
 
 // A clock the test moves by hand; a sleep moves it by the time slept.
 struct FakeClock {
@@ -63,10 +32,61 @@ struct FakeClock {
     }
 };
 
+// 1/30 s, rounded up to the clock's tick so that a frame never comes early.
+const steady_clock::duration FRAME_30 =
+    std::chrono::ceil<steady_clock::duration>(duration<double>(1.0 / 30));
+
+// Each tick sleeps out what is left of the frame after the work done since
+// the last one, and reports the whole milliseconds from the last tick.
+TEST(FrameLimiterTest, SleepsOutTheRestOfTheFrameAndReportsWholeMilliseconds) {
+    struct Case {
+        std::string name;
+        steady_clock::duration work;  // the clock's move since the last tick
+        std::vector<steady_clock::duration> sleeps;
+        std::chrono::milliseconds elapsed;
+    };
+    const Case cases[] = {
+        {"no work", 0ms, {FRAME_30}, 33ms},
+        {"10 ms of work", 10ms, {FRAME_30 - 10ms}, 33ms},
+        {"a whole frame of work", FRAME_30, {}, 33ms},
+        {"a slow frame", 200ms, {}, 200ms},
+        {"a slow frame, to the microsecond", 200999us, {}, 200ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        FrameLimiter limiter = clock.limiter();
+        clock.now += c.work;
+        EXPECT_EQ(limiter.tick(30), c.elapsed);
+        EXPECT_EQ(clock.sleeps, c.sleeps);
+        // The next frame is measured from where this one ended.
+        clock.sleeps.clear();
+        clock.now += 5ms;
+        EXPECT_EQ(limiter.tick(30), 33ms);
+        EXPECT_EQ(clock.sleeps, (std::vector<steady_clock::duration>{FRAME_30 - 5ms}));
+    }
+}
+
+// On the steady clock, sleeping for real: a sleep never ends early.
+TEST(FrameLimiterTest, SleepsForRealOnTheSteadyClock) {
+    const auto start = steady_clock::now();
+    FrameLimiter limiter;
+    EXPECT_GE(limiter.tick(100), 10ms);
+    EXPECT_GE(steady_clock::now() - start, 10ms);
+}
+
+TEST(FrameLimiterTest, ClockReadsTheSteadyClockInSeconds) {
+    const double before = duration<double>(steady_clock::now().time_since_epoch()).count();
+    const double now = clock_seconds();
+    const double after = duration<double>(steady_clock::now().time_since_epoch()).count();
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
+}
+
 // A process stopped for weeks (SIGSTOP, a suspended laptop whose monotonic
 // clock kept counting), a clock that stood still or stepped back: the next
 // frame is an ordinary one, its dt within [0, MAX_DT], with no long sleep,
-// and the scene draws it.
+// and the scene draws the whole of it.
 TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
     struct Case {
         std::string name;
@@ -83,10 +103,12 @@ TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
         {"one second back", -1s, -967ms, 0.0},
         {"25 days back", -std::chrono::hours(24 * 25), -std::chrono::hours(24 * 25) + 33ms, 0.0},
     };
+    constexpr gfx::Rgba SENTINEL{255, 0, 255, 255};
     const testing_support::TestPlate painting;
     Scene scene(160, 90, painting.decoded());
     gfx::Surface screen = gfx::Surface::create(160, 90, gfx::PixelFormat::Opaque);
-    const double saved_dt = DT;
+    // The cases set DT frame by frame, as the saver does; it is put back at the end.
+    const testing_support::FrameInterval restored(DT);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock clock;
@@ -102,11 +124,18 @@ TEST(FrameLimiterTest, FrozenOrJumpingClockGivesAnOrdinaryFrame) {
         EXPECT_DOUBLE_EQ(DT, c.dt);
         const double t = duration<double>(clock.now - start).count();
         for (int frame = 0; frame < 3; ++frame) {
-            EXPECT_NO_THROW(scene.step(screen, t + frame * DT));
+            // Every pixel of the frame is drawn, over a colour the test painting never has.
+            screen.fill(SENTINEL);
+            scene.step(screen, t + frame * DT);
+            for (int y = 0; y < screen.height(); ++y) {
+                for (int x = 0; x < screen.width(); ++x) {
+                    ASSERT_NE(screen.pixel(x, y), SENTINEL)
+                        << "frame " << frame << " left " << x << ", " << y << " undrawn";
+                }
+            }
             DT = saver_dt(limiter.tick(30));
         }
     }
-    DT = saved_dt;
 }
 
 }  // namespace

@@ -30,29 +30,11 @@ gfx::Surface coordinate_painting(int width, int height) {
     return painting;
 }
 
-using testing_support::TemporaryDirectory;
-
-class GallopPlateTest : public testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        directory_ = new TemporaryDirectory();
-        const fs::path full_hd = directory_->path() / "1920x1080.png";
-        gfx::save_png(coordinate_painting(1920, 1080), full_hd);
-        const fs::path wide = directory_->path() / "1600x900.png";
-        gfx::save_png(coordinate_painting(1600, 900), wide);
-        gfx::Surface black = gfx::Surface::create(64, 36, gfx::PixelFormat::Opaque);
-        gfx::save_png(black, directory_->path() / "black.png");
-    }
-    static void TearDownTestSuite() {
-        delete directory_;
-        directory_ = nullptr;
-    }
-    static fs::path painting(const char* name) { return directory_->path() / name; }
-
-    static TemporaryDirectory* directory_;
-};
-
-TemporaryDirectory* GallopPlateTest::directory_ = nullptr;
+// A camera over a painting made in memory, taken over as the program takes
+// over the one it loads.
+GallopPlate camera(int w, int h, gfx::Surface painting) {
+    return GallopPlate(w, h, PlatePainting::of(std::move(painting)));
+}
 
 struct FrameCase {
     double t;
@@ -61,13 +43,13 @@ struct FrameCase {
 };
 
 // A 1280 × 720 screen over a 1920 × 1080 painting, through the first cycle.
-TEST_F(GallopPlateTest, CropsAndVeilThroughTheFirstCycle) {
+TEST(GallopPlateTest, CropsAndVeilThroughTheFirstCycle) {
     const FrameCase cases[] = {
         {0.0, {50, 0, 1870, 1051}, 0.0},          {30.0, {235, 47, 1524, 857}, 0.0},
         {31.5, {246, 52, 1509, 849}, 0.70710678}, {33.0, {90, 0, 1827, 1028}, 1.0},
         {36.0, {57, 0, 1863, 1048}, 0.0},
     };
-    GallopPlate plate(1280, 720, painting("1920x1080.png"));
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
     gfx::Surface screen = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     for (const FrameCase& frame : cases) {
         SCOPED_TRACE(frame.t);
@@ -76,8 +58,8 @@ TEST_F(GallopPlateTest, CropsAndVeilThroughTheFirstCycle) {
     }
 }
 
-TEST_F(GallopPlateTest, LanternMapsThroughTheCrop) {
-    GallopPlate plate(1280, 720, painting("1920x1080.png"));
+TEST(GallopPlateTest, LanternMapsThroughTheCrop) {
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
     // Before any frame the whole painting is the crop.
     EXPECT_DOUBLE_EQ(plate.to_screen(0.38, 0.172).x, 0.38 * 1280);
     EXPECT_DOUBLE_EQ(plate.to_screen(0.38, 0.172).y, 0.172 * 720);
@@ -95,7 +77,7 @@ TEST_F(GallopPlateTest, LanternMapsThroughTheCrop) {
     EXPECT_LT(plate.to_screen(0.0, 0.0).x, 0.0);
 }
 
-TEST_F(GallopPlateTest, CropSizeAtTheCycleLandmarkZooms) {
+TEST(GallopPlateTest, CropSizeAtTheCycleLandmarkZooms) {
     struct ZoomCase {
         double zoom;
         int cw;
@@ -111,7 +93,7 @@ TEST_F(GallopPlateTest, CropSizeAtTheCycleLandmarkZooms) {
         {1.0, 1920, 1080},
         {0.5, 1920, 1080},
     };
-    GallopPlate plate(1280, 720, painting("1920x1080.png"));
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
     gfx::Surface view = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     for (const ZoomCase& zoom : cases) {
         SCOPED_TRACE(zoom.zoom);
@@ -125,8 +107,8 @@ TEST_F(GallopPlateTest, CropSizeAtTheCycleLandmarkZooms) {
     }
 }
 
-TEST_F(GallopPlateTest, NegativeTimeFallsInTheCycle) {
-    GallopPlate plate(1280, 720, painting("1920x1080.png"));
+TEST(GallopPlateTest, NegativeTimeFallsInTheCycle) {
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
     gfx::Surface screen = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     // -3 s is 33 s into a cycle: the veil's peak.
     EXPECT_NEAR(plate.step(screen, -3.0), 1.0, 1e-9);
@@ -136,8 +118,8 @@ TEST_F(GallopPlateTest, NegativeTimeFallsInTheCycle) {
     EXPECT_EQ(plate.step(screen, -1e-300), 0.0);
 }
 
-TEST_F(GallopPlateTest, VeilDrawnOnlyAboveOnePercent) {
-    GallopPlate plate(64, 36, painting("black.png"));
+TEST(GallopPlateTest, VeilDrawnOnlyAboveOnePercent) {
+    GallopPlate plate = camera(64, 36, gfx::Surface::create(64, 36, gfx::PixelFormat::Opaque));
     gfx::Surface screen = gfx::Surface::create(64, 36, gfx::PixelFormat::Opaque);
     struct VeilCase {
         double t;
@@ -161,9 +143,9 @@ TEST_F(GallopPlateTest, VeilDrawnOnlyAboveOnePercent) {
     }
 }
 
-TEST_F(GallopPlateTest, CropOfTheScreensSizeIsCopiedUnscaled) {
+TEST(GallopPlateTest, CropOfTheScreensSizeIsCopiedUnscaled) {
     // 1600 × 900 on 1280 × 720: s = 0.8, and at zoom 1.2495 the crop is 1280 × 720.
-    GallopPlate plate(1280, 720, painting("1600x900.png"));
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1600, 900));
     gfx::Surface view = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     plate._view(1.2495, 0.0, view);
     const Crop crop = plate.crop();
@@ -175,8 +157,8 @@ TEST_F(GallopPlateTest, CropOfTheScreensSizeIsCopiedUnscaled) {
     }
 }
 
-TEST_F(GallopPlateTest, ScaledViewFillsTheScreenFromTheCrop) {
-    GallopPlate plate(1280, 720, painting("1920x1080.png"));
+TEST(GallopPlateTest, ScaledViewFillsTheScreenFromTheCrop) {
+    GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
     gfx::Surface screen = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     screen.fill(gfx::Rgba{255, 0, 255, 255});
     plate.step(screen, 10.0);
@@ -190,12 +172,13 @@ TEST_F(GallopPlateTest, ScaledViewFillsTheScreenFromTheCrop) {
     EXPECT_NEAR(bottom_right.g, (crop.cy + crop.ch - 1) & 0xFF, 1);
 }
 
-TEST_F(GallopPlateTest, UnusablePaintingsAreRefusedNamingTheFile) {
-    const fs::path not_png = directory_->path() / "not_an_image.png";
+TEST(GallopPlateTest, UnusablePaintingsAreRefusedNamingTheFile) {
+    const testing_support::TemporaryDirectory directory;
+    const fs::path not_png = directory.path() / "not_an_image.png";
     std::ofstream(not_png) << "this is not an image";
-    const fs::path tiny = directory_->path() / "tiny.png";
+    const fs::path tiny = directory.path() / "tiny.png";
     gfx::save_png(gfx::Surface::create(1, 5, gfx::PixelFormat::Opaque), tiny);
-    const fs::path folder = directory_->path() / "folder.png";
+    const fs::path folder = directory.path() / "folder.png";
     fs::create_directory(folder);
     for (const fs::path& path : {not_png, tiny, folder}) {
         SCOPED_TRACE(path);

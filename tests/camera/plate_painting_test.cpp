@@ -288,10 +288,16 @@ TEST_F(PlatePaintingTest, BrokenPixelDataInAnOpenedPaintingIsReportedWhenDecoded
     EXPECT_THROW(PlatePainting::open(directory_->path() / "missing.png"), std::runtime_error);
 }
 
+// A copy some camera still holds is shared after the release; whatever needs
+// the full-size pixels, a new copy or the painting itself, is refused.
 TEST_F(PlatePaintingTest, ReleasedPaintingRefusesToPrepareMore) {
     PlatePainting painting = PlatePainting::load(path());
+    const GallopPlate holding(640, 360, painting);
     painting.release();
-    EXPECT_THROW(painting.for_screen(640, 360), std::logic_error);
+    EXPECT_EQ(painting.for_screen(640, 360).pixels->row(0), holding.sampled().row(0));
+    EXPECT_THROW(painting.for_screen(800, 600), std::logic_error);
+    EXPECT_THROW(painting.for_screen(1920, 1080), std::logic_error);
+    EXPECT_THROW(painting.for_screen(640, 360, PlateSampling::Full), std::logic_error);
 }
 
 }  // namespace

@@ -359,6 +359,15 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
             << library << " in\n"
             << requires_;
     }
+    // What rpmlint asks of the header: a packager, a summary that starts
+    // with a capital, and the history from data/changelog rather than
+    // CPack's stand-in.
+    EXPECT_NE(query("%{PACKAGER}").find('<'), std::string::npos) << query("%{PACKAGER}");
+    const std::string summary = query("%{SUMMARY}");
+    ASSERT_FALSE(summary.empty());
+    EXPECT_TRUE(summary[0] >= 'A' && summary[0] <= 'Z') << summary;
+    const std::string changelog = query("[%{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]");
+    EXPECT_NE(changelog.find("> - 1.0-1\n- First release"), std::string::npos) << changelog;
 }
 
 }  // namespace

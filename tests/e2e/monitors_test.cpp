@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/sandbox.h"
 #include "e2e/test_host.h"
@@ -77,6 +79,103 @@ TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     screen->press_key("a");
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running";
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// The mapped windows of `program`, sorted left to right, once they lie at
+// exactly `expected` and each shows a whole picture, polled for up to
+// `timeout`; what was last seen otherwise.
+std::vector<WindowGeometry> wait_for_pictures(const VirtualScreen& screen, const Process& program,
+                                              std::vector<WindowGeometry> expected,
+                                              std::chrono::milliseconds timeout) {
+    const auto by_place = [](const WindowGeometry& a, const WindowGeometry& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    };
+    std::sort(expected.begin(), expected.end(), by_place);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<WindowGeometry> places;
+    do {
+        const std::vector<std::string> windows = screen.find_windows(program.pid(), 0, 0ms);
+        places.clear();
+        bool pictures = true;
+        for (const std::string& window : windows) {
+            places.push_back(screen.geometry(window));
+            try {
+                pictures = pictures && covered_by_a_picture(
+                                           window_picture(screen.display(), std::stoul(window)));
+            } catch (const std::runtime_error&) {
+                // Gone between the search and the reading: the windows are
+                // being opened afresh.
+                pictures = false;
+            }
+        }
+        std::sort(places.begin(), places.end(), by_place);
+        if (places == expected && pictures) return places;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return places;
+}
+
+// A monitor whose mode changes, one switched off (taking the pointer's
+// place with it), one switched back on, two that mirror each other, and
+// none at all: the windows follow, input does not seem to come, and the run
+// ends cleanly when no monitor is left.
+TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    try {
+        screen.emplace(std::vector<Monitor>{LEFT, RIGHT});
+        screen->add_mode(1, "wide", 1600, 900);
+        screen->add_mode(1, "mirror", LEFT.width, LEFT.height);
+    } catch (const std::runtime_error& failure) {
+        GTEST_SKIP() << "Xorg with two dummy monitors could not start: " << failure.what();
+    }
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    screen->move_pointer(2000, 400);
+    Process program(sandbox.command({}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    std::this_thread::sleep_for(PAST_GRACE);
+
+    const WindowGeometry wide{RIGHT.x, 0, 1600, 900};
+    const WindowGeometry mirrored{0, 0, LEFT.width, LEFT.height};
+    struct Step {
+        std::string what;
+        std::vector<std::string> xrandr;
+        std::vector<WindowGeometry> windows;
+    };
+    const std::vector<Step> steps = {
+        {"a new mode on the right", {"--output", "DUMMY1", "--mode", "wide"}, {LEFT, wide}},
+        // The desktop shrinks to 1280 pixels and the server moves the
+        // pointer from x = 2000 onto the left monitor.
+        {"the right switched off", {"--output", "DUMMY1", "--off"}, {LEFT}},
+        {"the right switched on",
+         {"--output", "DUMMY1", "--mode", "monitor1", "--pos", "1280x0"},
+         {LEFT, RIGHT}},
+        {"the right mirroring the left",
+         {"--output", "DUMMY1", "--mode", "mirror", "--pos", "0x0"},
+         {mirrored}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto changed = std::chrono::steady_clock::now();
+        screen->xrandr(step.xrandr);
+        EXPECT_EQ(wait_for_pictures(*screen, program, step.windows, WINDOW_TIMEOUT), step.windows);
+        std::printf(
+            "%s: pictures in place %.1f s after xrandr\n", step.what.c_str(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - changed).count());
+        ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    }
+
+    screen->xrandr({"--output", "DUMMY0", "--off", "--output", "DUMMY1", "--off"});
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_FALSE(result.timed_out) << "the saver kept running with no monitor";
     EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
     EXPECT_EQ(result.status, 0) << result.err;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +28,8 @@ constexpr auto SERVER_STOP_TIMEOUT = 5s;
 constexpr int FIRST_DISPLAY = 100;
 constexpr int DISPLAY_SPREAD = 800;
 constexpr int DISPLAY_ATTEMPTS = 20;
+constexpr int LARGEST_DESKTOP_W = 4096;
+constexpr int LARGEST_DESKTOP_H = 2160;
 constexpr const char* DUMMY_DRIVER = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
 
 bool on_path(const std::string& program) {
@@ -115,8 +118,10 @@ VirtualScreen::VirtualScreen(int width, int height, int depth) {
 }
 
 VirtualScreen::VirtualScreen(const std::vector<Monitor>& monitors) {
-    int desktop_w = 0;
-    int desktop_h = 0;
+    // Room for a test to grow the desktop later: the dummy driver's screen
+    // never grows beyond this Virtual size.
+    int desktop_w = LARGEST_DESKTOP_W;
+    int desktop_h = LARGEST_DESKTOP_H;
     for (const Monitor& monitor : monitors) {
         desktop_w = std::max(desktop_w, monitor.x + monitor.width);
         desktop_h = std::max(desktop_h, monitor.y + monitor.height);
@@ -148,14 +153,7 @@ VirtualScreen::VirtualScreen(const std::vector<Monitor>& monitors) {
         const Monitor& monitor = monitors[i];
         const std::string mode = "monitor" + std::to_string(i);
         const std::string output = "DUMMY" + std::to_string(i);
-        std::vector<std::string> new_mode{"xrandr", "--newmode"};
-        for (std::string& field : mode_line(mode, monitor.width, monitor.height)) {
-            new_mode.push_back(std::move(field));
-        }
-        if (run(new_mode, options(), XDOTOOL_TIMEOUT).status != 0 ||
-            run({"xrandr", "--addmode", output, mode}, options(), XDOTOOL_TIMEOUT).status != 0) {
-            throw std::runtime_error("xrandr refused the mode for " + output);
-        }
+        add_mode(static_cast<int>(i), mode, monitor.width, monitor.height);
         layout.insert(layout.end(), {"--output", output, "--mode", mode, "--pos",
                                      std::to_string(monitor.x) + "x" + std::to_string(monitor.y)});
     }
@@ -174,8 +172,15 @@ void VirtualScreen::start_server(const ServerCommand& command) {
     // the lowest free one raced with a server of a parallel test that was just
     // shutting down on that number: the old server removed its lock, the new
     // one claimed the number, then the old one unlinked the shared socket.
-    const int first = FIRST_DISPLAY + static_cast<int>(getpid() % DISPLAY_SPREAD);
-    for (int attempt = 0; attempt < DISPLAY_ATTEMPTS; ++attempt) {
+    int first = FIRST_DISPLAY + static_cast<int>(getpid() % DISPLAY_SPREAD);
+    int attempts = DISPLAY_ATTEMPTS;
+    // On a machine shared by several users each may own a block of ten
+    // display numbers, named by its first.
+    if (const char* block = std::getenv("RAVELMOOR_TEST_FIRST_DISPLAY"); block && *block) {
+        first = std::atoi(block);
+        attempts = 10;
+    }
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string number = ":";
         number.append(std::to_string(first + attempt));
         Pipe ready;
@@ -267,6 +272,20 @@ WindowGeometry VirtualScreen::geometry(const std::string& window) const {
         start = end + 1;
     }
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+void VirtualScreen::xrandr(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessResult result = run(argv, options(), XDOTOOL_TIMEOUT);
+    if (result.status != 0) throw std::runtime_error("xrandr refused: " + result.err);
+}
+
+void VirtualScreen::add_mode(int output, const std::string& name, int width, int height) const {
+    std::vector<std::string> new_mode{"--newmode"};
+    for (std::string& field : mode_line(name, width, height)) new_mode.push_back(std::move(field));
+    xrandr(new_mode);
+    xrandr({"--addmode", "DUMMY" + std::to_string(output), name});
 }
 
 void VirtualScreen::move_pointer(int x, int y) const {

@@ -46,8 +46,10 @@ class VirtualScreen {
     // Starts Xvfb with one screen of width × height × depth bits; throws if
     // it does not come up.
     VirtualScreen(int width, int height, int depth = 24);
-    // Starts Xorg with one monitor of each given place and size; throws if
-    // it does not come up or refuses the layout.
+    // Starts Xorg with one monitor of each given place and size, outputs
+    // DUMMY0, DUMMY1 and so on, their modes named monitor0, monitor1 and so
+    // on; throws if it does not come up or refuses the layout. The desktop
+    // may grow to 4096 × 2160 later.
     explicit VirtualScreen(const std::vector<Monitor>& monitors);
     // Stops the server politely, so it removes its lock file and socket.
     ~VirtualScreen();
@@ -70,6 +72,12 @@ class VirtualScreen {
 
     // Kills the server at once, as a crash would.
     void kill_server();
+
+    // Runs xrandr on this display with `args`; throws if it fails.
+    void xrandr(const std::vector<std::string>& args) const;
+    // Gives output DUMMYn a mode of width × height named `name`, for a later
+    // xrandr --mode; throws if the server refuses it.
+    void add_mode(int output, const std::string& name, int width, int height) const;
 
     void move_pointer(int x, int y) const;
     void press_key(const std::string& key) const;

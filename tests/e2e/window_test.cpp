@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "e2e/sandbox.h"
+#include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
 #include "support/png_files.h"
 
@@ -113,6 +117,69 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
     EXPECT_EQ(screen_->geometry(window), (WindowGeometry{0, 0, SCREEN_W, SCREEN_H}));
     screen_->press_key("a");
     expect_clean_exit();
+}
+
+// CPU seconds the process `pid` has used so far, from /proc (fields 14 and
+// 15, counted after the command's closing parenthesis).
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A window of its own that nobody can see (unmapped, as when iconified, or
+// wholly under another window) is not drawn; it draws again once it shows.
+TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
+    constexpr auto SPAN = 2s;
+    const auto cpu_over_span = [&] {
+        const double before = cpu_seconds(program_->pid());
+        std::this_thread::sleep_for(SPAN);
+        return cpu_seconds(program_->pid()) - before;
+    };
+    const auto xdotool = [&](const std::string& verb, const std::string& window) {
+        ASSERT_EQ(run({"xdotool", verb, window}, screen_->options(), 10s).status, 0) << verb;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    for (const Case& c :
+         {Case{"windowed, unmapped", {"--windowed"}}, Case{"fullscreen, covered", {}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string window = start(c.args);
+        ASSERT_FALSE(window.empty());
+        // The scene is built and drawing by then.
+        std::this_thread::sleep_for(PAST_GRACE);
+        const double shown_cpu = cpu_over_span();
+        std::optional<TestHost> cover;
+        if (c.args.empty()) {
+            // Mapped last, with no window manager: on top of everything.
+            cover.emplace(screen_->display(), SCREEN_W, SCREEN_H);
+        } else {
+            xdotool("windowunmap", window);
+        }
+        std::this_thread::sleep_for(200ms);
+        const double hidden_cpu = cpu_over_span();
+        EXPECT_LT(hidden_cpu * 3, shown_cpu)
+            << "hidden " << hidden_cpu << " s, shown " << shown_cpu << " s of CPU";
+        std::printf("%s: %.2f s of CPU shown, %.2f s hidden, over %.1f s each\n", c.name, shown_cpu,
+                    hidden_cpu, std::chrono::duration<double>(SPAN).count());
+        if (cover) {
+            cover.reset();
+        } else {
+            xdotool("windowmap", window);
+        }
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(cpu_over_span() * 3, shown_cpu) << "it did not draw again once it showed";
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
 }
 
 TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {

@@ -1,5 +1,6 @@
-// The SSE2 and AVX2 kernels against the scalar reference, bit for bit, on
-// random pixels at every alignment and with tails of 0 to 33 pixels.
+// Every vector kernel the build holds (SSE2 and AVX2, or NEON) against the
+// scalar reference, bit for bit, on random pixels at every alignment and
+// with tails of 0 to 33 pixels.
 
 #include <gtest/gtest.h>
 
@@ -11,61 +12,53 @@
 
 #include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
+#include "gfx/kernel_set.h"
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 #include "gfx/scale_kernels.h"
 
 namespace gfx {
+
+// How Google Test shows the parameter in its messages: found by argument-
+// dependent lookup, so in the namespace of Isa.
+void PrintTo(Isa isa, std::ostream* out);
+void PrintTo(Isa isa, std::ostream* out) { *out << isa_name(isa); }
+
 namespace {
 
 constexpr int MAX_OFFSET = 8;   // pixels: covers every alignment of a 32-byte register
-constexpr int MAX_LENGTH = 33;  // pixels: every tail length of 4- and 8-pixel loops
+constexpr int MAX_LENGTH = 33;  // pixels: every tail length of 2-, 4- and 8-pixel loops
 constexpr std::uint8_t SURFACE_ALPHAS[] = {255, 254, 128, 1, 0};
 
 std::uint32_t word(std::mt19937& engine) { return static_cast<std::uint32_t>(engine()); }
 
-// Which build of a kernel a test runs. The AVX2 ones are skipped, and say so,
-// on a processor without AVX2.
-enum class Isa { Scalar, Sse2, Avx2 };
-
-std::string to_string(Isa isa) {
-    switch (isa) {
-        case Isa::Scalar:
-            return "scalar";
-        case Isa::Sse2:
-            return "sse2";
-        case Isa::Avx2:
-            return "avx2";
-    }
-    return "unknown";
+std::string isa_param_name(const ::testing::TestParamInfo<Isa>& info) {
+    return std::string(isa_name(info.param));
 }
 
-std::string isa_name(const ::testing::TestParamInfo<Isa>& info) { return to_string(info.param); }
+// The instruction sets this build holds kernels for, with or without the
+// scalar one.
+std::vector<Isa> built_isas(bool with_scalar) {
+    std::vector<Isa> isas;
+    for (const Isa isa : EVERY_ISA) {
+        if (kernels::kernel_set(isa) != nullptr && (with_scalar || isa != Isa::Scalar)) {
+            isas.push_back(isa);
+        }
+    }
+    return isas;
+}
 
-// How Google Test shows the parameter, in test lists and CTest's names.
-[[maybe_unused]] void PrintTo(Isa isa, std::ostream* out) { *out << to_string(isa); }
-
+// One instruction set's kernels, each test run for every set the build
+// holds; those this processor cannot run are skipped, and say so.
 class KernelVariant : public ::testing::TestWithParam<Isa> {
   protected:
     void SetUp() override {
-        if (GetParam() == Isa::Avx2 && !cpu_has_avx2()) {
-            GTEST_SKIP() << "this processor has no AVX2";
+        if (!cpu_runs(GetParam())) {
+            GTEST_SKIP() << "this processor has no " << isa_name(GetParam());
         }
     }
 
-    // The one of a kernel's scalar, SSE2 and AVX2 builds that this test runs.
-    template <typename Kernel>
-    static Kernel pick(Kernel scalar, Kernel sse2, Kernel avx2) {
-        switch (GetParam()) {
-            case Isa::Scalar:
-                return scalar;
-            case Isa::Sse2:
-                return sse2;
-            case Isa::Avx2:
-                return avx2;
-        }
-        return scalar;
-    }
+    static const kernels::KernelSet& set() { return *kernels::kernel_set(GetParam()); }
 };
 
 // The vector builds against the scalar kernel of the same name.
@@ -125,9 +118,7 @@ void expect_blend_matches(Kernel reference, Kernel candidate, bool overlay_sourc
 }
 
 TEST_P(BlendKernels, AlphaRowMatchesTheScalarReference) {
-    const kernels::BlendAlphaRow kernel =
-        pick(kernels::blend_alpha_row_scalar, kernels::blend_alpha_row_sse2,
-             kernels::blend_alpha_row_avx2);
+    const kernels::BlendAlphaRow kernel = set().blend_alpha_row;
     expect_blend_matches<kernels::BlendAlphaRow>(kernels::blend_alpha_row_scalar, kernel, true);
 }
 
@@ -135,8 +126,7 @@ TEST_P(SolidColorKernels, MaskRowMatchesTheAlphaRowOfTheColour) {
     // The mask kernels against the scalar alpha-row kernel over the row of
     // the colour with the mask's alphas: runs of 0 and 255 beside random
     // alphas, every start offset and tail, full and partial surface alpha.
-    const kernels::BlendMaskRow kernel = pick(
-        kernels::blend_mask_row_scalar, kernels::blend_mask_row_sse2, kernels::blend_mask_row_avx2);
+    const kernels::BlendMaskRow kernel = set().blend_mask_row;
     std::mt19937 engine(17);
     const Rgb color{182, 192, 208};
     for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
@@ -164,9 +154,7 @@ TEST_P(SolidColorKernels, MaskRowMatchesTheAlphaRowOfTheColour) {
 }
 
 TEST_P(BlendKernels, ConstantRowMatchesTheScalarReference) {
-    const kernels::BlendConstantRow kernel =
-        pick(kernels::blend_constant_row_scalar, kernels::blend_constant_row_sse2,
-             kernels::blend_constant_row_avx2);
+    const kernels::BlendConstantRow kernel = set().blend_constant_row;
     expect_blend_matches<kernels::BlendConstantRow>(kernels::blend_constant_row_scalar, kernel,
                                                     false);
     // The constant kernel ignores the source's alpha byte.
@@ -175,9 +163,7 @@ TEST_P(BlendKernels, ConstantRowMatchesTheScalarReference) {
 }
 
 TEST_P(SolidColorKernels, ColorRowMatchesBlendingASolidRow) {
-    const kernels::BlendColorRow kernel =
-        pick(kernels::blend_color_row_scalar, kernels::blend_color_row_sse2,
-             kernels::blend_color_row_avx2);
+    const kernels::BlendColorRow kernel = set().blend_color_row;
     const Rgb colors[] = {{198, 208, 222}, {0, 0, 0}, {255, 255, 255}, {1, 128, 254}};
     std::mt19937 engine(19);
     for (const Rgb color : colors) {
@@ -197,9 +183,7 @@ TEST_P(SolidColorKernels, ColorRowMatchesBlendingASolidRow) {
 }
 
 TEST_P(BlendKernels, EveryChannelValueAndAlphaAgree) {
-    const kernels::BlendAlphaRow kernel =
-        pick(kernels::blend_alpha_row_scalar, kernels::blend_alpha_row_sse2,
-             kernels::blend_alpha_row_avx2);
+    const kernels::BlendAlphaRow kernel = set().blend_alpha_row;
     // All 256 x 256 (value, alpha) pairs in the source against a fixed ramp
     // of destinations, so no rounding case is left to chance.
     std::vector<std::uint32_t> source;
@@ -240,8 +224,7 @@ std::vector<std::uint8_t> random_weights(std::mt19937& engine, int real, int tot
 }
 
 TEST_P(ScaleKernels, RowPassMatchesTheScalarReference) {
-    const kernels::ScaleRowsKernel kernel =
-        pick(kernels::scale_rows_scalar, kernels::scale_rows_sse2, kernels::scale_rows_avx2);
+    const kernels::ScaleRowsKernel kernel = set().scale_rows;
     std::mt19937 engine(11);
     for (int taps = 1; taps <= 6; ++taps) {
         for (int offset = 0; offset < MAX_OFFSET; ++offset) {
@@ -330,8 +313,7 @@ ColumnTables column_tables(std::mt19937& engine, int count, int taps, int step_n
 }
 
 TEST_P(ScaleKernels, ColumnPassMatchesTheScalarReference) {
-    const kernels::ScaleColumnsKernel kernel = pick(
-        kernels::scale_columns_scalar, kernels::scale_columns_sse2, kernels::scale_columns_avx2);
+    const kernels::ScaleColumnsKernel kernel = set().scale_columns;
     // Source steps per output pixel: growing, near 1, the camera's shrinks,
     // and one too steep for the permute layout (its fallback).
     const std::pair<int, int> steps[] = {{1, 3}, {2, 3}, {1, 1}, {13, 10}, {2, 1}, {5, 2}, {4, 1}};
@@ -358,10 +340,16 @@ TEST_P(ScaleKernels, ColumnPassMatchesTheScalarReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Vector, BlendKernels, ::testing::Values(Isa::Sse2, Isa::Avx2), isa_name);
-INSTANTIATE_TEST_SUITE_P(Vector, ScaleKernels, ::testing::Values(Isa::Sse2, Isa::Avx2), isa_name);
-INSTANTIATE_TEST_SUITE_P(Every, SolidColorKernels,
-                         ::testing::Values(Isa::Scalar, Isa::Sse2, Isa::Avx2), isa_name);
+// A build without vector kernels (RAVELMOOR_SIMD=OFF, or a processor with
+// none) has no parameters for the vector suites.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BlendKernels);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ScaleKernels);
+INSTANTIATE_TEST_SUITE_P(Vector, BlendKernels, ::testing::ValuesIn(built_isas(false)),
+                         isa_param_name);
+INSTANTIATE_TEST_SUITE_P(Vector, ScaleKernels, ::testing::ValuesIn(built_isas(false)),
+                         isa_param_name);
+INSTANTIATE_TEST_SUITE_P(Every, SolidColorKernels, ::testing::ValuesIn(built_isas(true)),
+                         isa_param_name);
 
 }  // namespace
 }  // namespace gfx

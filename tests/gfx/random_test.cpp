@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <set>
@@ -29,8 +31,7 @@ TEST(Random, SameSeedGivesTheSameSequence) {
 }
 
 // Values worked out once from this implementation for seed 53, and pinned
-// so that a change to how reals and ranges are drawn shows up; each is also
-// rebuilt below from std::mt19937's raw output, which the standard fixes.
+// so that a change to how reals and ranges are drawn shows up.
 TEST(Random, KnownFirstValuesForASeed) {
     Random random(SEED);
     EXPECT_DOUBLE_EQ(random.random(), 0.84666240721013386);
@@ -43,31 +44,50 @@ TEST(Random, KnownFirstValuesForASeed) {
     EXPECT_EQ(random.randrange(1000000000000), 287271302100);
 }
 
-TEST(Random, KnownValuesFollowFromTheRawEngineOutput) {
-    std::mt19937 engine(SEED);
-    auto raw = [&] { return static_cast<std::uint32_t>(engine()); };
-    // random(): 27 high bits then 26, over 2^53.
-    for (double expected : {0.84666240721013386, 0.56116554026503418, 0.45487540240575286}) {
-        const double high = raw() >> 5;
-        const double low = raw() >> 6;
-        EXPECT_EQ((high * 67108864.0 + low) / 9007199254740992.0, expected);
-    }
-    // randrange(n): the top bit_width(n) bits of one draw, redrawn while >= n.
-    auto drawn = [&](std::uint32_t n, int bits) {
-        std::uint32_t value = raw() >> (32 - bits);
-        while (value >= n) value = raw() >> (32 - bits);
-        return static_cast<std::int64_t>(value);
+// Every draw follows from std::mt19937's raw output, which the standard fixes,
+// and from nothing that differs between libraries: a real from the 27 high
+// bits of one word and 26 of the next; a range from the top bits of as many
+// words as bit_width(n) needs, the first word giving the low bits, redrawn
+// while >= n. A reference on an engine of the same seed agrees with every draw.
+TEST(Random, DrawsFollowTheRawEngineOutput) {
+    struct Reference {
+        std::mt19937 engine;
+        std::uint64_t raw() { return static_cast<std::uint32_t>(engine()); }
+        double real() {
+            const double high = static_cast<double>(raw() >> 5);
+            const double low = static_cast<double>(raw() >> 6);
+            return (high * 67108864.0 + low) / 9007199254740992.0;
+        }
+        std::int64_t range(std::uint64_t n) {
+            const auto width = static_cast<int>(std::bit_width(n));
+            std::uint64_t value = 0;
+            do {
+                value = 0;
+                for (int have = 0; have < width; have += 32) {
+                    const int take = std::min(32, width - have);
+                    value |= (raw() >> (32 - take)) << have;
+                }
+            } while (value >= n);
+            return static_cast<std::int64_t>(value);
+        }
     };
-    for (std::int64_t expected : {5, 9, 8, 7, 7, 4}) EXPECT_EQ(drawn(10, 4), expected);
-    for (std::int64_t expected : {3, 0, 2, -1, 1, -2}) EXPECT_EQ(-3 + drawn(7, 3), expected);
-    // 10^12 needs 40 bits: 32 from one draw, then 8 from the top of the next.
-    std::uint64_t value = 0;
-    do {
-        const std::uint64_t low = raw();
-        const std::uint64_t high = raw() >> 24;
-        value = low | (high << 32);
-    } while (value >= 1000000000000u);
-    EXPECT_EQ(value, 287271302100u);
+    // Ranges of one bit, of a few, of a whole word and either side of it, and of two words.
+    constexpr std::int64_t WORD = std::int64_t{1} << 32;
+    const std::int64_t ranges[] = {1,        2,    7,        10,          1000,
+                                   WORD - 1, WORD, WORD + 1, WORD * 1000, WORD << 30};
+    for (const std::uint32_t seed : {SEED, 0u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        Random random(seed);
+        Reference reference{std::mt19937(seed)};
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(random.random(), reference.real()) << "draw " << i;
+            for (const std::int64_t n : ranges) {
+                ASSERT_EQ(random.randrange(n), reference.range(static_cast<std::uint64_t>(n)))
+                    << "draw " << i << " of randrange(" << n << ")";
+            }
+            ASSERT_EQ(random.randint(-3, 3), -3 + reference.range(7)) << "draw " << i;
+        }
+    }
 }
 
 TEST(Random, RangesStayInBoundsAndCoverThemEvenly) {

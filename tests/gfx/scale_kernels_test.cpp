@@ -10,6 +10,7 @@
 
 #include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
+#include "gfx/kernel_set.h"
 
 namespace gfx {
 namespace {
@@ -81,35 +82,44 @@ ShuffleTables shuffle_tables(std::mt19937& engine, int count, int taps, int max_
     return tables;
 }
 
-TEST(ScaleShuffleLayout, Avx2MatchesTheScalarReferenceWithAndWithoutVeil) {
-    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
-    std::mt19937 engine(23);
-    const Rgb color{198, 208, 222};
-    for (int max_step = 0; max_step <= kernels::MAX_PAIR_STEP; ++max_step) {
-        for (int taps = 2; taps <= 6; taps += 2) {
-            for (int length = 0; length <= MAX_LENGTH; ++length) {
-                const ShuffleTables tables = shuffle_tables(engine, length, taps, max_step);
-                const std::vector<std::uint32_t> source =
-                    random_pixels(engine, tables.readable + 1);
-                std::vector<std::uint32_t> expected(MAX_LENGTH, 0xDEADBEEFu);
-                std::vector<std::uint32_t> got = expected;
-                kernels::scale_columns_scalar(source.data(), tables.taps, expected.data(), length);
-                kernels::scale_columns_avx2(source.data(), tables.taps, got.data(), length);
-                ASSERT_EQ(got, expected)
-                    << "step " << max_step << ", " << taps << " taps, length " << length;
+// Every set's horizontal pass, plain and veiled, on tables that carry the
+// shuffle layout: the AVX2 kernels read it, the others must not be misled by it.
+TEST(ScaleShuffleLayout, EverySetMatchesTheScalarReferenceWithAndWithoutVeil) {
+    for (const Isa isa : EVERY_ISA) {
+        const kernels::KernelSet* set = kernels::kernel_set(isa);
+        if (set == nullptr || !cpu_runs(isa)) continue;
+        SCOPED_TRACE(isa_name(isa));
+        std::mt19937 engine(23);
+        const Rgb color{198, 208, 222};
+        for (int max_step = 0; max_step <= kernels::MAX_PAIR_STEP; ++max_step) {
+            for (int taps = 2; taps <= 6; taps += 2) {
+                for (int length = 0; length <= MAX_LENGTH; ++length) {
+                    const ShuffleTables tables = shuffle_tables(engine, length, taps, max_step);
+                    const std::vector<std::uint32_t> source =
+                        random_pixels(engine, tables.readable + 1);
+                    std::vector<std::uint32_t> expected(MAX_LENGTH, 0xDEADBEEFu);
+                    std::vector<std::uint32_t> got = expected;
+                    kernels::scale_columns_scalar(source.data(), tables.taps, expected.data(),
+                                                  length);
+                    set->scale_columns(source.data(), tables.taps, got.data(), length);
+                    ASSERT_EQ(got, expected)
+                        << "step " << max_step << ", " << taps << " taps, length " << length;
 
-                const auto alpha = static_cast<std::uint8_t>(1 + engine() % 255);
-                kernels::blend_color_row_scalar(expected.data(), length, color, alpha);
-                kernels::scale_columns_veiled_avx2(source.data(), tables.taps, color, alpha,
-                                                   got.data(), length);
-                ASSERT_EQ(got, expected) << "veiled at " << int{alpha} << ", step " << max_step
-                                         << ", " << taps << " taps, length " << length;
+                    const auto alpha = static_cast<std::uint8_t>(1 + engine() % 255);
+                    kernels::blend_color_row_scalar(expected.data(), length, color, alpha);
+                    set->scale_columns_veiled(source.data(), tables.taps, color, alpha, got.data(),
+                                              length);
+                    ASSERT_EQ(got, expected) << "veiled at " << int{alpha} << ", step " << max_step
+                                             << ", " << taps << " taps, length " << length;
+                }
             }
         }
     }
 }
 
-TEST(ScaleShuffleLayout, VeiledVariantsMatchScalingThenBlending) {
+// The scalar veiled pass is the reference the others are held to, so it is
+// checked against its definition: scaling, then blending the colour.
+TEST(ScaleShuffleLayout, ScalarVeiledPassIsScalingThenBlending) {
     std::mt19937 engine(29);
     const Rgb color{0, 255, 7};
     const ShuffleTables tables = shuffle_tables(engine, MAX_LENGTH, 4, kernels::MAX_PAIR_STEP);
@@ -120,10 +130,7 @@ TEST(ScaleShuffleLayout, VeiledVariantsMatchScalingThenBlending) {
     std::vector<std::uint32_t> got(MAX_LENGTH);
     kernels::scale_columns_veiled_scalar(source.data(), tables.taps, color, 120, got.data(),
                                          MAX_LENGTH);
-    EXPECT_EQ(got, expected) << "scalar";
-    kernels::scale_columns_veiled_sse2(source.data(), tables.taps, color, 120, got.data(),
-                                       MAX_LENGTH);
-    EXPECT_EQ(got, expected) << "sse2";
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -149,9 +150,26 @@ TEST(FeatherTopEdge, ScalesEachRowLinearlyToFullAtFourFifths) {
                 << "row " << row.y;
         }
     }
-    // A band of no height is left alone.
-    gfx::Surface flat = gfx::Surface::create(5, 0, gfx::PixelFormat::Alpha);
-    feather_top_edge(flat.view());
+}
+
+// A band cut from a larger surface is feathered from its own top row, and the
+// rows around it are left as they were.
+TEST(FeatherTopEdge, FeathersOnlyTheRowsOfTheViewFromItsTop) {
+    constexpr int TOP = 3;
+    constexpr int BAND_H = 10;
+    gfx::Surface surface = gfx::Surface::create(4, TOP + BAND_H + 2, gfx::PixelFormat::Alpha);
+    surface.fill(gfx::with_alpha(FOG_TINT, 255));
+    feather_top_edge(surface.view().sub({0, TOP, 4, BAND_H}));
+    for (int y = 0; y < surface.height(); ++y) {
+        const int in_band = y - TOP;
+        // 255 × in_band / 8, truncated, down to the band's first row.
+        const int alpha = in_band < 0 || in_band >= BAND_H ? 255 : std::min(255, in_band * 255 / 8);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(surface.pixel(x, y),
+                      gfx::with_alpha(FOG_TINT, static_cast<std::uint8_t>(alpha)))
+                << "row " << y;
+        }
+    }
 }
 
 TEST(BuildFog, TopRowIsTransparentAndColoursAreTheTint) {

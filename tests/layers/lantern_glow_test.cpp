@@ -15,44 +15,56 @@ namespace {
 
 using testing_support::same_pixels;
 
-TEST(LanternGlow, ValuesAtTimeZero) {
+// The ride starts with the flame at its mean and the halo part way into a
+// breath; the sprites' alphas at that moment, pinned.
+TEST(LanternGlow, AlphasAtTimeZero) {
     EXPECT_EQ(lantern_flicker(0.0), 0.8);
-    EXPECT_NEAR(lantern_breathe(0.0), 0.78 + 0.22 * std::sin(0.5), 1e-12);
-    EXPECT_NEAR(lantern_breathe(0.0), 0.885, 0.001);
     EXPECT_EQ(LanternGlow::halo_alpha(0.0), 44);
     EXPECT_EQ(LanternGlow::core_alpha(0.0), 120);
 }
 
-TEST(LanternGlow, FlickerAndAlphasStayInTheirRanges) {
-    // One whole period of the flicker, 20π seconds, finely sampled.
-    double low = 2;
-    double high = 0;
-    int halo_low = 255;
-    int halo_high = 0;
-    int core_low = 255;
-    int core_high = 0;
-    for (double t = 0; t < 20 * std::numbers::pi; t += 0.0005) {
-        const double f = lantern_flicker(t);
-        low = std::min(low, f);
-        high = std::max(high, f);
-        halo_low = std::min(halo_low, LanternGlow::halo_alpha(t));
-        halo_high = std::max(halo_high, LanternGlow::halo_alpha(t));
-        core_low = std::min(core_low, LanternGlow::core_alpha(t));
-        core_high = std::max(core_high, LanternGlow::core_alpha(t));
-        const double b = lantern_breathe(t);
-        ASSERT_TRUE(b >= 0.56 - 1e-12 && b <= 1.0 + 1e-12) << t;
+// Over the flicker's whole period of 20π seconds, finely sampled: each signal
+// keeps to the range its header gives and reaches both ends of it, the
+// flicker averages 0.8, and both signals repeat with their periods.
+TEST(LanternGlow, FlickerAndBreathCoverTheirRangesAndRepeat) {
+    struct Range {
+        double low = 1e9;
+        double high = -1e9;
+        void add(double v) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    };
+    Range flicker;
+    Range breathe;
+    Range halo;
+    Range core;
+    double flicker_sum = 0;
+    int samples = 0;
+    constexpr double STEP = 0.0005;
+    for (double t = 0; t < 20 * std::numbers::pi; t += STEP, ++samples) {
+        flicker.add(lantern_flicker(t));
+        flicker_sum += lantern_flicker(t);
+        breathe.add(lantern_breathe(t));
+        halo.add(LanternGlow::halo_alpha(t));
+        core.add(LanternGlow::core_alpha(t));
     }
-    EXPECT_GT(low, 0.6);
-    EXPECT_NEAR(low, 0.6023, 0.0005);
-    EXPECT_LT(high, 1.0);
-    EXPECT_NEAR(high, 0.9992, 0.0005);
-    EXPECT_GE(halo_low, 27);
-    EXPECT_LE(halo_high, 51);
-    EXPECT_GE(core_low, 90);
-    EXPECT_LE(core_high, 149);
-    EXPECT_EQ(core_high, 149);
-    // It repeats after 20π seconds.
-    EXPECT_NEAR(lantern_flicker(1.234 + 20 * std::numbers::pi), lantern_flicker(1.234), 1e-9);
+    EXPECT_NEAR(flicker.low, 0.6023, 0.0005);
+    EXPECT_NEAR(flicker.high, 0.9992, 0.0005);
+    EXPECT_NEAR(flicker_sum / samples, 0.8, 0.001);
+    EXPECT_NEAR(breathe.low, 0.56, 1e-6);
+    EXPECT_NEAR(breathe.high, 1.0, 1e-6);
+    EXPECT_EQ(halo.low, 27);
+    EXPECT_EQ(halo.high, 51);
+    EXPECT_EQ(core.low, 90);
+    EXPECT_EQ(core.high, 149);
+
+    for (const double t : {0.0, 1.234, 17.5}) {
+        EXPECT_NEAR(lantern_flicker(t + 20 * std::numbers::pi), lantern_flicker(t), 1e-9) << t;
+        EXPECT_NEAR(lantern_breathe(t + 6.1), lantern_breathe(t), 1e-9) << t;
+        // Half a breath later it is as far on the other side of its middle, 0.78.
+        EXPECT_NEAR(lantern_breathe(t + 3.05) - 0.78, 0.78 - lantern_breathe(t), 1e-9) << t;
+    }
 }
 
 TEST(LanternGlow, SpritesFollowTheScreenWidth) {

@@ -20,6 +20,7 @@
 #include "gfx/image_io.h"
 #include "gfx/random.h"
 #include "scene/scene.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -75,9 +76,8 @@ void expect_golden(const gfx::Surface& screen, const std::string& name) {
 }
 
 void check_run(const GoldenRun& run) {
-    const double saved_dt = DT;
     const double dt = 1.0 / CAPTURE_RATE;
-    DT = dt;
+    const testing_support::FrameInterval interval(dt);
     gfx::process_random() = gfx::Random(PROCESS_RANDOM_SEED);
     const TestPlate painting;
     Scene scene(run.w, run.h, painting.decoded());
@@ -89,7 +89,6 @@ void check_run(const GoldenRun& run) {
         for (; frame <= last; ++frame) scene.step(screen, frame * dt);
         expect_golden(screen, frame_name(run.w, run.h, golden.t));
     }
-    DT = saved_dt;
 }
 
 TEST(GoldenFrameTest, SmallScreenThroughTheFogBurstAndTheWrap) {

@@ -8,28 +8,18 @@
 #include <vector>
 
 #include "gfx/random.h"
+#include "support/frame_interval.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
 namespace {
 
+using testing_support::FrameInterval;
 using testing_support::same_pixels;
 using testing_support::TestPlate;
 
 constexpr int W = 320;
 constexpr int H = 180;
-
-// Restores the process-wide frame interval when a test ends.
-class FrameInterval {
-  public:
-    explicit FrameInterval(double dt) : saved_(DT) { DT = dt; }
-    ~FrameInterval() { DT = saved_; }
-    FrameInterval(const FrameInterval&) = delete;
-    FrameInterval& operator=(const FrameInterval&) = delete;
-
-  private:
-    double saved_;
-};
 
 bool same_rows(const gfx::SurfaceView& a, const gfx::SurfaceView& b) {
     const auto bytes = static_cast<std::size_t>(a.width()) * sizeof(std::uint32_t);

@@ -10,26 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-
 #include "camera/gallop_plate.h"
 #include "camera/plate_painting.h"
 #include "gfx/surface.h"
+#include "support/generated_painting.h"
 
 namespace ravelmoor::testing_support {
-
-inline gfx::Surface generated_painting(int width, int height) {
-    gfx::Surface painting = gfx::Surface::create(width, height, gfx::PixelFormat::Opaque);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            painting.set_pixel(x, y,
-                               {static_cast<std::uint8_t>(x * 255 / width),
-                                static_cast<std::uint8_t>(y * 255 / height),
-                                static_cast<std::uint8_t>((x * 7 + y * 13) % 256), 255});
-        }
-    }
-    return painting;
-}
 
 class TestPlate {
   public:

@@ -263,6 +263,29 @@ TEST(PaintPlateTool, PaintsTheSameBytesEveryRun) {
     }
 }
 
+// The painting's bytes must not depend on the compiler: the same tool built
+// by the other of GCC and Clang, named in RAVELMOOR_OTHER_PAINT_PLATE (as
+// scripts/test.sh builds and names it), paints the same files.
+TEST(PaintPlateTool, PaintsTheSameBytesWithTheOtherCompiler) {
+    const char* other_tool = std::getenv("RAVELMOOR_OTHER_PAINT_PLATE");
+    if (other_tool == nullptr || *other_tool == '\0') {
+        GTEST_SKIP() << "RAVELMOOR_OTHER_PAINT_PLATE names no painting tool of the other compiler";
+    }
+    const TemporaryDirectory scratch;
+    for (const std::string size : {"320x180", "960x540"}) {
+        const fs::path ours = scratch.path() / "ours.png";
+        const fs::path other = scratch.path() / "other.png";
+        paint(scratch, "ours.png", size);
+        const std::string command =
+            quoted(other_tool) + " " + quoted(other.string()) + " " + size + " </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string first = file_bytes(ours);
+        ASSERT_FALSE(first.empty()) << size;
+        EXPECT_TRUE(first == file_bytes(other))
+            << "the two compilers' tools painted different files at " << size;
+    }
+}
+
 TEST(PaintPlateTool, WritesOnlyTheFinishedFile) {
     const TemporaryDirectory scratch;
     paint(scratch, "plate.png", "320x180");

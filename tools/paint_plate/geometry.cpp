@@ -172,10 +172,4 @@ void merge_max(Mask& into, const Mask& from) {
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::max(a[i], b[i]);
 }
 
-void subtract(Mask& from, const Mask& cut) {
-    auto& a = from.cells();
-    const auto& b = cut.cells();
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = std::max(0.0F, a[i] - b[i]);
-}
-
 }  // namespace paint

@@ -48,8 +48,7 @@ void fill_tapered_path(Mask& mask, const std::vector<PathPoint>& path);
 
 void fill_ellipse(Mask& mask, Vec2 centre, double radius_x, double radius_y, double angle);
 
-// Union and difference of coverage.
+// The union of two coverages.
 void merge_max(Mask& into, const Mask& from);
-void subtract(Mask& from, const Mask& cut);
 
 }  // namespace paint

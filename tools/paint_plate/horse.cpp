@@ -247,17 +247,18 @@ void shape_topline(HorseMasks& horse, const Frame& frame) {
 HorseMasks shape_horse(const Frame& frame) {
     LegMasks legs = shape_legs(frame);
     const auto blank = [&frame] { return Mask(frame.width(), frame.height()); };
-    HorseMasks horse{std::move(legs.far_legs),
-                     std::move(legs.near_legs),
-                     blank(),
-                     std::move(legs.joints),
-                     std::move(legs.horn),
-                     std::move(legs.soles),
-                     blank(),
-                     blank(),
-                     blank(),
-                     blank(),
-                     blank()};
+    // The near legs grow out of the body, and the joints' highlights start the gloss.
+    HorseMasks horse{.far_legs = std::move(legs.far_legs),
+                     .body = std::move(legs.near_legs),
+                     .hair = blank(),
+                     .gloss = std::move(legs.joints),
+                     .horn = std::move(legs.horn),
+                     .soles = std::move(legs.soles),
+                     .shoulder = blank(),
+                     .barrel = blank(),
+                     .quarters = blank(),
+                     .topline = blank(),
+                     .hair_shine = blank()};
     std::vector<Vec2> outline;
     for (const Landmark& l : TORSO) outline.push_back(frame.at(l.x, l.y));
     fill_polygon(horse.body, smooth_closed(outline, CURVE_SAMPLES));
