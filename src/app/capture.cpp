@@ -1,17 +1,21 @@
 #include "app/capture.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
 
 #include "gfx/image_io.h"
 #include "gfx/path_text.h"
+#include "gfx/random.h"
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/installed_data.h"
@@ -39,6 +43,21 @@ void create_output_directory(const std::filesystem::path& out_dir) {
     if (error) {
         throw std::runtime_error("cannot create directory " + gfx::printable_path(out_dir) + ": " +
                                  error.message());
+    }
+}
+
+// Writes into the working directory, the capture's own; a failure names the
+// file as the user named its directory.
+void save_shot(const gfx::SurfaceView& screen, const std::filesystem::path& out_dir,
+               const std::string& name) {
+    try {
+        gfx::save_png(screen, name);
+    } catch (const std::runtime_error& failure) {
+        const std::string message = failure.what();
+        const std::string named = gfx::printable_path(name);
+        if (message.rfind(named, 0) != 0) throw;
+        throw std::runtime_error(gfx::printable_path(out_dir / name) +
+                                 message.substr(named.size()));
     }
 }
 
@@ -83,6 +102,12 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     Display display = Display::open_capture(w, h);
     Scene scene(w, h, located_plate());
     create_output_directory(out_dir);
+    // The directory is looked up once: every frame goes into the one found
+    // now, even if the name is moved or pointed elsewhere meanwhile.
+    if (::chdir(out_dir.c_str()) != 0) {
+        throw std::runtime_error("cannot enter directory " + gfx::printable_path(out_dir) + ": " +
+                                 std::strerror(errno));
+    }
     // From here on a signal is noted and acted on between frames, so that
     // every file written is whole.
     InterruptWatch interrupts;
@@ -90,6 +115,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     const CapturePlan plan = plan_capture(seconds);
     const double dt = 1.0 / CAPTURE_FPS;
     DT = dt;
+    gfx::fix_process_random(CAPTURE_RANDOM_SEED);
     auto next_shot = plan.shots.begin();
     for (int i = 0; i < plan.total; ++i) {
         if (const int signal = interrupts.caught()) {
@@ -100,7 +126,7 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
         scene.step(screen, i * dt);
         // Shots are in frame order, so only the next one can match.
         if (next_shot != plan.shots.end() && next_shot->frame == i) {
-            gfx::save_png(screen, out_dir / next_shot->name);
+            save_shot(screen, out_dir, next_shot->name);
             std::cout << "saved " << next_shot->name << std::endl;
             if (!std::cout) throw std::runtime_error("cannot write to standard output");
             ++next_shot;

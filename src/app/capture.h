@@ -11,6 +11,7 @@
 // Before the first frame those signals end it by their default action.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 namespace ravelmoor {
 
 inline constexpr int CAPTURE_FPS = 60;  // the capture's own frame rate, frames per second
+// Where fallen leaves come back in proof frames; any fixed value serves.
+inline constexpr std::uint32_t CAPTURE_RANDOM_SEED = 1;
 // The widest and tallest frame the capture draws, in pixels.
 inline constexpr int MAX_CAPTURE_SIDE = 16384;
 

@@ -166,9 +166,15 @@ std::optional<unsigned long> read_window_id(std::string_view text) {
     const std::string id(text);
     const std::size_t first = id.find_first_not_of(" \t\n\v\f\r");
     if (first == std::string::npos || id[first] == '-') return std::nullopt;
+    // Hexadecimal after 0x, decimal otherwise: a leading zero is no octal
+    // prefix, whatever strtoul would make of it.
+    std::size_t digits = first;
+    if (id[digits] == '+') ++digits;
+    const bool hexadecimal = id.size() > digits + 1 && id[digits] == '0' &&
+                             (id[digits + 1] == 'x' || id[digits + 1] == 'X');
     char* end = nullptr;
     errno = 0;
-    const unsigned long value = std::strtoul(id.c_str(), &end, 0);
+    const unsigned long value = std::strtoul(id.c_str(), &end, hexadecimal ? 16 : 10);
     if (end == id.c_str() || end != id.c_str() + id.size() || errno == ERANGE) return std::nullopt;
     return value;
 }

@@ -67,9 +67,9 @@ struct CommandLine {
 CommandLine read_command_line(const std::vector<std::string>& argv,
                               const std::optional<std::string>& window_variable = std::nullopt);
 
-// A window id read the way strtoul(text, nullptr, 0) reads it: optional
-// white space, an optional plus sign, then hexadecimal after 0x or 0X, octal
-// after a leading 0, decimal otherwise. Anything else is refused: no digits,
+// A window id: optional white space, an optional plus sign, then
+// hexadecimal after 0x or 0X, decimal otherwise (a leading 0 included, as
+// the manual promises; strtoul would read it as octal). Anything else is refused: no digits,
 // anything after them, a minus sign (which strtoul would wrap around) or a
 // number beyond an unsigned long.
 std::optional<unsigned long> read_window_id(std::string_view text);

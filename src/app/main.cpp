@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "app/run_main.h"
+#include "platform/interrupt_watch.h"
 
 namespace {
 
@@ -33,6 +35,12 @@ bool open_standard_descriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A host may signal its saver the moment it starts it.
+    ravelmoor::hold_saver_signals();
+    // A reader that closes its end of our output should get "cannot write to
+    // standard output" and status 1, not a silent death by SIGPIPE; the
+    // writes fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!open_standard_descriptors()) return 1;
     return ravelmoor::run_main(std::vector<std::string>(argv, argv + argc));
 }

@@ -14,6 +14,7 @@
 #include "gfx/path_text.h"
 #include "platform/environment.h"
 #include "platform/installed_data.h"
+#include "platform/interrupt_watch.h"
 
 namespace ravelmoor {
 
@@ -35,6 +36,12 @@ SaverTarget host_window(const HostWindowRequest& request) {
 }
 
 int run_mode(const CommandLine& command_line) {
+    // The saver watches its signals from the start; the other modes take
+    // them with their default actions (the capture until its frames begin).
+    const bool saver = command_line.mode == RunMode::HostWindowSaver ||
+                       command_line.mode == RunMode::WindowedSaver ||
+                       command_line.mode == RunMode::FullscreenSaver;
+    if (!saver) release_saver_signals();
     switch (command_line.mode) {
         case RunMode::Help:
             print(usage_text());

@@ -1,11 +1,18 @@
 #include "app/saver.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +24,11 @@
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
 #include "app/version.h"
+#include "camera/plate_painting.h"
+#include "gfx/image_io.h"
+#include "gfx/path_text.h"
+#include "platform/connection_watch.h"
+#include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/installed_data.h"
@@ -46,7 +58,7 @@ void use_utf8_characters() {
 // may only try the display servers the environment names. An X window id
 // means nothing to any driver but X11's.
 std::unique_ptr<SdlSession> start_video(SaverWindow window) {
-    std::string reason;
+    std::string servers;
     if (!environment_value("SDL_VIDEODRIVER")) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
@@ -56,12 +68,12 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
         std::string drivers;
         if (x11) {
             drivers = "x11";
-            reason = "cannot connect to DISPLAY=" + *x11;
+            servers = "DISPLAY=" + *x11;
         }
         if (wayland) {
             // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            reason.append(reason.empty() ? "cannot connect to " : " or ")
+            servers.append(servers.empty() ? "" : " or ")
                 .append("WAYLAND_DISPLAY=")
                 .append(*wayland);
         }
@@ -73,10 +85,21 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    const std::string named = servers.empty() ? "the display server" : servers;
+    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
+                              " did not answer within " +
+                              std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
+                          DISPLAY_ANSWER_LIMIT);
     try {
-        return std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        auto session = std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        watch.finish();
+        return session;
     } catch (const std::runtime_error&) {
-        if (reason.empty()) reason = sdl_reason();
+        // Xlib and libwayland print their reasons themselves; they are the
+        // cause worth naming.
+        const std::string said = watch.finish();
+        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
+        if (!said.empty()) reason += ": " + said;
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
@@ -132,6 +155,14 @@ std::vector<Output> open_fullscreen_outputs() {
     return outputs;
 }
 
+// Before any window opens or scene is built: SDL opens its windows with the
+// screen's own visual, which on a 30-bit screen it cannot draw into.
+void refuse_unpresentable_screen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "x11") return;
+    if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
+}
+
 std::vector<Output> open_outputs(const SaverTarget& target) {
     std::vector<Output> outputs;
     switch (target.window) {
@@ -145,6 +176,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
             break;
         case SaverWindow::Windowed: {
+            refuse_unpresentable_screen();
             // Replaces whatever the user had set, and is passed to SDL as well.
             const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
             setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
@@ -155,6 +187,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             break;
         }
         case SaverWindow::Fullscreen:
+            refuse_unpresentable_screen();
             outputs = open_fullscreen_outputs();
             break;
     }
@@ -214,8 +247,73 @@ void use_driver_framebuffer() {
     }
 }
 
+// The painting, opened once at the start and decoded from the same open file
+// whenever a scene is built, so that a running saver never depends on the
+// file staying in place (a host's resize rebuilds the scene from it). An
+// open file costs no memory.
+class PaintingFile {
+  public:
+    explicit PaintingFile(std::filesystem::path path) : path_(std::move(path)) {
+        // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw failure(std::strerror(errno));
+        file_.reset(::fdopen(fd, "rb"));
+        if (!file_) {
+            const int saved_errno = errno;
+            ::close(fd);
+            throw failure(std::strerror(saved_errno));
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) throw failure(std::strerror(errno));
+        if (!S_ISREG(status.st_mode)) {
+            throw std::runtime_error(gfx::printable_path(path_) + " is not a regular file");
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            throw failure(std::strerror(errno));
+        }
+    }
+
+    // The painting read from the start of the file, through a stream of its
+    // own on the same open file: its header now, its pixels as a camera
+    // needs them. One painting is read at a time, so the shared offset is
+    // never in use twice.
+    PlatePainting open() const {
+        const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw failure(std::strerror(errno));
+        gfx::OpenFile stream(::fdopen(fd, "rb"));
+        if (!stream) {
+            const int saved_errno = errno;
+            ::close(fd);
+            throw failure(std::strerror(saved_errno));
+        }
+        if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
+        return PlatePainting::open(std::move(stream), path_);
+    }
+
+  private:
+    std::runtime_error failure(const char* reason) const {
+        return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
+    }
+
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::filesystem::path path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// Free descriptors a saver asks for before it opens anything: the painting,
+// SDL's connection to the X server and what it waits on, the short
+// connection that checks a host's window, the visibility watch's, and the
+// pipe that catches what the libraries print while connecting. Sampled, at
+// most 6 beyond the standard three were open at once in any mode; this
+// leaves room to spare.
+constexpr int SAVER_DESCRIPTORS = 16;
+
 // What a run holds open; the members close in the reverse of this order.
 struct Session {
+    std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<SdlSession> sdl;
     // On X11, for a saver in windows of its own; SDL reports layout changes
@@ -225,9 +323,10 @@ struct Session {
     std::vector<Output> outputs;
 };
 
-// A scene for each output that has none, from the painting decoded once for
+// A scene for each output that has none, from the painting read once for
 // every monitor; false when the host's window went away meanwhile.
-bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
+bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_file,
+                  const XErrorWatch& x_errors) {
     std::vector<Output*> bare;
     for (Output& output : outputs) {
         if (!output.scene) bare.push_back(&output);
@@ -235,7 +334,7 @@ bool build_scenes(std::vector<Output>& outputs, const XErrorWatch& x_errors) {
     if (bare.empty()) return true;
     // The last scene takes the painting over, so its full-size pixels are
     // gone before that scene builds its layers.
-    PlatePainting painting = PlatePainting::open(located_plate());
+    PlatePainting painting = painting_file.open();
     for (std::size_t index = 0; index < bare.size(); ++index) {
         if (x_errors.window_lost()) return false;
         Output& output = *bare[index];
@@ -283,13 +382,19 @@ bool follow_layout(Session& session) {
     }
     // The scenes no monitor wants go before new ones take their memory.
     scenes.clear();
-    return build_scenes(session.outputs, *session.x_errors);
+    return build_scenes(session.outputs, *session.painting, *session.x_errors);
 }
 
 // Starts SDL, opens the windows and builds their scenes; false when the
 // host's window went away meanwhile, which ends the run quietly.
 bool open_session(const SaverTarget& target, Session& session) {
     const bool host = target.window == SaverWindow::Host;
+    // Under a tight limit on open files a connection fails first, with a
+    // message that blames the display or the window.
+    if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {
+        throw std::runtime_error(*problem);
+    }
+    session.painting.emplace(located_plate());
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
@@ -312,7 +417,7 @@ bool open_session(const SaverTarget& target, Session& session) {
         if (session.x_errors->window_lost()) return false;
         throw;
     }
-    return build_scenes(session.outputs, *session.x_errors);
+    return build_scenes(session.outputs, *session.painting, *session.x_errors);
 }
 
 // Whether the monitors' layout changed, as told since the last frame. Asked
@@ -379,11 +484,17 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                 // A host resizes its window, a window manager or compositor
                 // a fullscreen one when its monitor's mode changes.
                 if (output.display.follow_window_size()) {
+                    if (host) {
+                        if (const auto oversized =
+                                oversized_x_window(target.host_window, target.host_window_name)) {
+                            throw std::runtime_error(*oversized);
+                        }
+                    }
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
                     const EndAtOnce rebuilding(interrupts, 0);
                     output.scene = std::make_unique<Scene>(
-                        output.display.width(), output.display.height(), located_plate());
+                        output.display.width(), output.display.height(), session.painting->open());
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);
@@ -407,7 +518,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
 int run_until_stopped(const SaverTarget& target) {
     use_utf8_characters();
     // Hosts end or reset their saver with these signals.
-    InterruptWatch interrupts(SAVER_SIGNALS);
+    InterruptWatch interrupts(SAVER_SIGNALS, LateStop::ExitZero);
     if (target.window == SaverWindow::Host) interrupts.die_at_once_of(HOST_STOP_SIGNALS);
     Session session;
     {

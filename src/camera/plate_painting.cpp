@@ -78,10 +78,14 @@ PlatePainting PlatePainting::load(const std::filesystem::path& path) {
 }
 
 PlatePainting PlatePainting::open(const std::filesystem::path& path) {
+    return open(gfx::open_image_file(path), path);
+}
+
+PlatePainting PlatePainting::open(gfx::OpenFile file, const std::filesystem::path& name) {
     auto source = std::make_shared<Source>();
-    source->file = gfx::open_image_file(path);
-    source->rows = std::make_unique<gfx::PngRows>(source->file.get(), path);
-    check_usable(source->rows->width(), source->rows->height(), gfx::printable_path(path) + ": ");
+    source->file = std::move(file);
+    source->rows = std::make_unique<gfx::PngRows>(source->file.get(), name);
+    check_usable(source->rows->width(), source->rows->height(), gfx::printable_path(name) + ": ");
     return PlatePainting(std::move(source));
 }
 

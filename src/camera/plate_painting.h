@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/image_io.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -46,6 +47,9 @@ class PlatePainting {
     // too large, while a fault in the pixel data is thrown, naming the file,
     // by the first call that decodes them.
     static PlatePainting open(const std::filesystem::path& path);
+    // The same from `file` at its current position; `name` is the file the
+    // messages name.
+    static PlatePainting open(gfx::OpenFile file, const std::filesystem::path& name);
     // A painting already in memory, such as a generated one.
     static PlatePainting of(gfx::Surface pixels);
 

@@ -452,12 +452,17 @@ PngRows::PngRows(std::FILE* file, const std::filesystem::path& name, const Image
     }
     const auto refuse_if_too_large = [&](std::uint64_t width, std::uint64_t height) {
         const auto max_side = static_cast<std::uint64_t>(limits.max_side);
-        if (width > max_side || height > max_side ||
-            width * height > static_cast<std::uint64_t>(limits.max_pixels)) {
-            throw std::runtime_error(
-                printable_path(name) + " is too large (" + size_text(width, height) + "; at most " +
-                size_text(max_side, max_side) + " and " +
-                std::to_string(limits.max_pixels / (1024 * 1024)) + " megapixels)");
+        // The message names the limit the size broke.
+        std::string broken;
+        if (width > max_side || height > max_side) {
+            broken = "more than " + std::to_string(max_side) + " pixels a side";
+        } else if (width * height > static_cast<std::uint64_t>(limits.max_pixels)) {
+            broken =
+                "more than " + std::to_string(limits.max_pixels / (1024 * 1024)) + " megapixels";
+        }
+        if (!broken.empty()) {
+            throw std::runtime_error(printable_path(name) + " is too large (" +
+                                     size_text(width, height) + ": " + broken + ")");
         }
     };
     // The size is refused from the header alone, before libpng reads on; a

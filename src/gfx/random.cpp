@@ -47,4 +47,6 @@ Random& process_random() {
     return generator;
 }
 
+void fix_process_random(std::uint32_t seed) { process_random() = Random(seed); }
+
 }  // namespace gfx

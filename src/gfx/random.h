@@ -41,5 +41,8 @@ class Random {
 
 // The one generator that is meant to differ between runs.
 Random& process_random();
+// Proof frames are compared byte for byte between runs and builds, so the
+// capture gives the generator above a fixed seed instead.
+void fix_process_random(std::uint32_t seed);
 
 }  // namespace gfx

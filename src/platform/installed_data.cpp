@@ -1,6 +1,10 @@
 #include "platform/installed_data.h"
 
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include "gfx/path_text.h"
 
 namespace ravelmoor {
 
@@ -12,33 +16,58 @@ bool entry_exists(const std::filesystem::path& path) {
            std::filesystem::file_type::not_found;
 }
 
-std::filesystem::path program_directory() {
+// The directory the running program lies in, or the reason it cannot be read.
+struct ProgramDirectory {
+    std::filesystem::path path;
+    std::string problem;
+};
+
+ProgramDirectory program_directory() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : program.parent_path();
+    if (error) return {{}, "/proc/self/exe: " + error.message()};
+    return {program.parent_path(), {}};
+}
+
+// Found from the program's own location; without it (no /proc), from the
+// prefix the program was built for.
+std::vector<std::filesystem::path> plate_candidates(const ProgramDirectory& directory) {
+    if (directory.path.empty()) {
+        return {std::filesystem::path(RAVELMOOR_INSTALLED_DATA_DIR) / "plate.png"};
+    }
+    return {
+        directory.path / "plate.png",
+        // An installed program finds its painting under <prefix>/share, found
+        // relative to <prefix>/bin so a moved prefix keeps working.
+        directory.path.parent_path() / RAVELMOOR_DATA_SUBDIR / "plate.png",
+    };
 }
 
 }  // namespace
 
+PlateNotFound::PlateNotFound() : std::runtime_error("plate.png not found beside the program") {}
+
+PlateNotFound::PlateNotFound(const std::string& reason)
+    : std::runtime_error("plate.png not found: " + reason) {}
+
 std::optional<std::filesystem::path> find_plate() {
-    const std::filesystem::path directory = program_directory();
-    if (directory.empty()) return std::nullopt;
-    const std::filesystem::path candidates[] = {
-        directory / "plate.png",
-        // An installed program finds its painting under <prefix>/share, found
-        // relative to <prefix>/bin so a moved prefix keeps working.
-        directory.parent_path() / RAVELMOOR_DATA_SUBDIR / "plate.png",
-    };
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : plate_candidates(program_directory())) {
         if (entry_exists(candidate)) return candidate;
     }
     return std::nullopt;
 }
 
 std::filesystem::path located_plate() {
-    auto path = find_plate();
-    if (!path) throw PlateNotFound();
-    return *path;
+    const ProgramDirectory directory = program_directory();
+    for (const auto& candidate : plate_candidates(directory)) {
+        if (entry_exists(candidate)) return candidate;
+    }
+    if (directory.path.empty()) {
+        throw PlateNotFound("the program's own location cannot be read (" + directory.problem +
+                            "), and " + gfx::printable_path(RAVELMOOR_INSTALLED_DATA_DIR) +
+                            " has none");
+    }
+    throw PlateNotFound();
 }
 
 }  // namespace ravelmoor

@@ -17,6 +17,12 @@ volatile std::sig_atomic_t caught_signal = 0;
 volatile std::sig_atomic_t exit_status = -1;
 // One bit per signal number that dies of its default action instead.
 volatile std::sig_atomic_t dying_signals = 0;
+// LateStop::ExitWithSignalNumber, as a flag the alarm's handler can read.
+volatile std::sig_atomic_t late_exit_with_signal_number = 0;
+// The timer that fires STOP_GRACE after the first noted signal; armed from
+// the handler, so created beforehand.
+timer_t stop_timer{};
+volatile std::sig_atomic_t stop_timer_ready = 0;
 
 constexpr int MAX_DYING_SIGNAL = 30;
 
@@ -29,15 +35,55 @@ void note_signal(int signal) {
         if (dies_of(signal)) die_of_signal(signal);
         _exit(exit_status);
     }
-    if (caught_signal == 0) caught_signal = signal;
+    if (caught_signal != 0) return;
+    caught_signal = signal;
+    if (stop_timer_ready != 0) {
+        // timer_settime is async-signal-safe.
+        itimerspec grace{};
+        grace.it_value.tv_nsec =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(STOP_GRACE).count();
+        timer_settime(stop_timer, 0, &grace, nullptr);
+    }
+}
+
+// The run did not stop on the noted signal in time.
+void end_late(int) {
+    const int signal = caught_signal;
+    if (signal == 0) return;
+    if (dies_of(signal)) die_of_signal(signal);
+    _exit(late_exit_with_signal_number != 0 ? 128 + signal : 0);
+}
+
+void change_mask(int how, std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : signals) sigaddset(&set, signal);
+    sigprocmask(how, &set, nullptr);
 }
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
+void hold_saver_signals() { change_mask(SIG_BLOCK, SAVER_SIGNALS); }
+
+void release_saver_signals() { change_mask(SIG_UNBLOCK, SAVER_SIGNALS); }
+
+InterruptWatch::InterruptWatch(std::initializer_list<int> signals, LateStop late_stop) {
     caught_signal = 0;
     exit_status = -1;
     dying_signals = 0;
+    late_exit_with_signal_number = late_stop == LateStop::ExitWithSignalNumber ? 1 : 0;
+    struct sigaction late {};
+    late.sa_handler = end_late;
+    sigemptyset(&late.sa_mask);
+    sigaction(SIGALRM, &late, &previous_alarm_);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    // Without a timer (none left for this user) a blocked write can still
+    // hold a signal up; everything else works as before.
+    has_stop_timer_ = timer_create(CLOCK_MONOTONIC, &event, &stop_timer_) == 0;
+    stop_timer = stop_timer_;
+    stop_timer_ready = has_stop_timer_ ? 1 : 0;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
@@ -49,12 +95,17 @@ InterruptWatch::InterruptWatch(std::initializer_list<int> signals) {
         assert(installed == 0);
         watched_.push_back(watched);
     }
+    // A signal held since start-up is handled from here on.
+    change_mask(SIG_UNBLOCK, signals);
 }
 
 InterruptWatch::~InterruptWatch() {
     exit_status = -1;
     dying_signals = 0;
     for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
+    stop_timer_ready = 0;
+    if (has_stop_timer_) timer_delete(stop_timer_);
+    sigaction(SIGALRM, &previous_alarm_, nullptr);
 }
 
 int InterruptWatch::caught() const { return caught_signal; }

@@ -5,7 +5,16 @@
 // stopping at all. The capture watches Ctrl-C (SIGINT) and SIGTERM; the saver
 // also SIGHUP and SIGUSR1, with which screensaver hosts end or reset it. The
 // previous handlers come back when it is destroyed. One at a time per process.
+//
+// A noted signal must still end the program when the program cannot get to
+// acting on it: a write into a pipe nobody reads blocks for ever, and the
+// handlers restart it so that a frame being written finishes whole. So a
+// signal left unanswered for STOP_GRACE ends the process then, as the run
+// would have ended on it (see LateStop).
 
+#include <time.h>
+
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
 #include <vector>
@@ -15,9 +24,27 @@ namespace ravelmoor {
 inline constexpr std::initializer_list<int> CAPTURE_SIGNALS = {SIGINT, SIGTERM};
 inline constexpr std::initializer_list<int> SAVER_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
 
+// Signals that reach the program before it knows what it runs would meet
+// their default actions, which for SIGUSR1 and for a standalone saver are
+// not the documented ends. hold_saver_signals(), first thing in main, keeps
+// SAVER_SIGNALS pending instead; an InterruptWatch releases the signals it
+// watches once its handlers are in place, and release_saver_signals() gives
+// a mode that watches none their default actions back.
+void hold_saver_signals();
+void release_saver_signals();
+
+// How long a noted signal may wait for the run to stop on it.
+inline constexpr std::chrono::milliseconds STOP_GRACE{800};
+
+// The status with which a signal left unanswered for STOP_GRACE ends the
+// process, unless it is one that dies of its default action
+// (die_at_once_of): 0, or 128 + the signal's number, what a shell shows.
+enum class LateStop { ExitZero, ExitWithSignalNumber };
+
 class InterruptWatch {
   public:
-    explicit InterruptWatch(std::initializer_list<int> signals = CAPTURE_SIGNALS);
+    explicit InterruptWatch(std::initializer_list<int> signals = CAPTURE_SIGNALS,
+                            LateStop late_stop = LateStop::ExitWithSignalNumber);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -43,6 +70,9 @@ class InterruptWatch {
         struct sigaction previous;
     };
     std::vector<Watched> watched_;
+    struct sigaction previous_alarm_ {};
+    timer_t stop_timer_{};
+    bool has_stop_timer_ = false;
 };
 
 // While it lives, a signal the watch catches ends the process at once

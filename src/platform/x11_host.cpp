@@ -21,11 +21,30 @@ constexpr unsigned long LARGEST_X_ID = 0x1FFFFFFF;
 // The fewest bits a pixel may have for SDL to present a frame into it.
 constexpr int LEAST_TRUE_COLOUR_DEPTH = 15;
 
+// The true-colour depths SDL has a pixel format for: 5-5-5, 5-6-5 and 8-8-8
+// (with or without a byte of padding or alpha). A 30-bit (10-10-10) window
+// has none, and SDL fails on it only once the scene is built.
+constexpr int PRESENTABLE_DEPTHS[] = {15, 16, 24, 32};
+
+bool presentable_depth(int depth) {
+    for (const int presentable : PRESENTABLE_DEPTHS) {
+        if (depth == presentable) return true;
+    }
+    return false;
+}
+
 // Xlib's handlers are plain functions, so what they learn can only live in
 // static storage; the watch owns these cells for its lifetime.
 XErrorHandler previous_error_handler = nullptr;
 XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
+// The host's window, or 0 when the saver draws into windows of its own.
+unsigned long watched_window = 0;
+// The visibility watch's own connection. Its requests name the host window's
+// ancestors, which the host may destroy at any moment (a window moved to a
+// new parent, the old one destroyed at once); an error there says nothing
+// about the window drawn into.
+::Display* ancestry_display = nullptr;
 // The first failed request that named no vanished window, described, or empty.
 std::array<char, 256> first_refusal{};
 
@@ -44,7 +63,11 @@ void describe_refusal(::Display* display, const XErrorEvent& error) {
 }
 
 int on_x_error(::Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    if (display == ancestry_display) return 0;
+    const bool no_such_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+    // Only an error about the host's own window means the host ended us; one
+    // about any other is weighed like every other refusal, in window_lost().
+    if (no_such_window && (watched_window == 0 || error->resourceid == watched_window)) {
         window_gone = true;
     } else if (first_refusal[0] == '\0') {
         describe_refusal(display, *error);
@@ -68,10 +91,42 @@ struct DisplayCloser {
     void operator()(::Display* display) const { XCloseDisplay(display); }
 };
 
+// A window larger than its screen is never seen beyond the screen's size,
+// yet SDL's image of it and the scene would grow with it: 20000 x 20000
+// pixels take gigabytes and a rebuild of half a minute. Such a window is
+// refused; the screen's size bounds the memory and the work.
+std::optional<std::string> larger_than_its_screen(const XWindowAttributes& window,
+                                                  const std::string& name) {
+    const Screen* screen = window.screen;
+    if (screen == nullptr) return std::nullopt;
+    if (window.width <= WidthOfScreen(screen) && window.height <= HeightOfScreen(screen)) {
+        return std::nullopt;
+    }
+    return "window " + name + " is " + std::to_string(window.width) + "\xC3\x97" +
+           std::to_string(window.height) + ", larger than its " +
+           std::to_string(WidthOfScreen(screen)) + "\xC3\x97" +
+           std::to_string(HeightOfScreen(screen)) +
+           " screen; the saver draws at most the screen's size";
+}
+
 }  // namespace
+
+std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name) {
+    if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
+    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return std::nullopt;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    XWindowAttributes attributes;
+    const Status found = XGetWindowAttributes(display.get(), id, &attributes);
+    XSetErrorHandler(previous);
+    // A window gone meanwhile is the error watch's to notice.
+    if (found == 0) return std::nullopt;
+    return larger_than_its_screen(attributes, name);
+}
 
 XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
     window_gone = false;
+    watched_window = host_window;
     first_refusal.fill('\0');
     previous_error_handler = XSetErrorHandler(on_x_error);
     previous_io_error_handler = XSetIOErrorHandler(on_x_io_error);
@@ -82,6 +137,7 @@ XErrorWatch::~XErrorWatch() {
     XSetIOErrorHandler(previous_io_error_handler);
     previous_error_handler = nullptr;
     previous_io_error_handler = nullptr;
+    watched_window = 0;
 }
 
 bool XErrorWatch::window_lost() const {
@@ -130,6 +186,42 @@ std::optional<std::string> unusable_x_window(unsigned long id, const std::string
                "-bit colour-mapped pixels; only true-colour windows of " +
                std::to_string(LEAST_TRUE_COLOUR_DEPTH) + " bits or more can be drawn into";
     }
+    if (const auto oversized = larger_than_its_screen(attributes, name)) return oversized;
+    if (!presentable_depth(attributes.depth)) {
+        return "window " + name + " has " + std::to_string(attributes.depth) +
+               "-bit pixels; only windows of 15, 16, 24 or 32 bits can be drawn into";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> choose_presentable_visual() {
+    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    // SDL has just connected; should this fail, SDL reports what it meets.
+    if (!display) return std::nullopt;
+    const int screen = DefaultScreen(display.get());
+    const int depth = DefaultDepth(display.get(), screen);
+    if (presentable_depth(depth)) return std::nullopt;
+    // A screen of deeper pixels usually offers 24- or 32-bit visuals beside
+    // its own, and the server converts what is drawn through them.
+    XVisualInfo wanted{};
+    wanted.screen = screen;
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* found =
+        XGetVisualInfo(display.get(), VisualScreenMask | VisualClassMask, &wanted, &count);
+    // 24 bits first: a 32-bit visual's top byte is alpha to a compositor.
+    unsigned long chosen = 0;
+    for (const int wanted_depth : {24, 32}) {
+        for (int i = 0; i < count && chosen == 0; ++i) {
+            if (found[i].depth == wanted_depth) chosen = found[i].visualid;
+        }
+    }
+    if (found != nullptr) XFree(found);
+    if (chosen == 0) {
+        return "the screen has " + std::to_string(depth) +
+               "-bit pixels and no 24- or 32-bit true-colour visual to draw through";
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(chosen).c_str());
     return std::nullopt;
 }
 
@@ -158,6 +250,7 @@ XWindowVisibility::XWindowVisibility(unsigned long window)
     : connection_(std::make_unique<Connection>()), window_(window) {
     connection_->display.reset(XOpenDisplay(nullptr));
     if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
+    ancestry_display = connection_->display.get();
     XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
     follow_ancestors();
 }
@@ -189,7 +282,11 @@ void XWindowVisibility::update_viewable() {
     }
 }
 
-XWindowVisibility::~XWindowVisibility() = default;
+XWindowVisibility::~XWindowVisibility() {
+    // Closing may still deliver the connection's errors.
+    connection_.reset();
+    ancestry_display = nullptr;
+}
 
 bool XWindowVisibility::showing() {
     ::Display* display = connection_->display.get();

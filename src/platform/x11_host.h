@@ -53,11 +53,25 @@ class XErrorWatch {
 
 // Why the X window `id` cannot take a saver's frames, as one line naming it
 // by `name`, or nothing when it can: it must exist on the display DISPLAY
-// points at, be an InputOutput window, and have true-colour pixels of 15 bits
-// or more (what SDL can present a frame into). Asked on a short connection of
-// its own, so that a wrong id never reaches SDL. Ids above the 29 bits the X
+// points at, be an InputOutput window, and have true-colour pixels of a
+// depth SDL has a pixel format for (15, 16, 24 or 32 bits), and be no larger
+// than its screen. Asked on a short
+// connection of its own, so that a wrong id never reaches SDL. Ids above the 29 bits the X
 // protocol gives them, and 0, name no window.
 std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name);
+
+// Why the host's X window `id` is too large to draw into, as one line
+// naming it by `name`, or nothing: a window larger than its screen on either
+// axis is refused (unusable_x_window checks it too), since nobody sees more
+// of it than the screen's size. Asked again whenever the host resizes it.
+std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name);
+
+// For the windows the saver opens itself on the X display DISPLAY points at:
+// when the screen's own pixels have a depth SDL cannot present into (30
+// bits), has SDL open them with a 24- or 32-bit true-colour visual of that
+// screen instead; when there is none, says why in one line. Call it after SDL
+// has started on X11 and before it opens a window.
+std::optional<std::string> choose_presentable_visual();
 
 // Whether `id` names a window on the X display DISPLAY points at, asked on a
 // short connection of its own so that a wrong id never reaches SDL (which

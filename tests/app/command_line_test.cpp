@@ -341,7 +341,7 @@ TEST(CommandLineTest, HostWindowIsNamedByTheFlagElseTheVariable) {
     }
 }
 
-TEST(ReadWindowIdTest, ReadsWhatStrtoulReadsWholeAndRefusesTheRest) {
+TEST(ReadWindowIdTest, ReadsHexadecimalAfter0xAndDecimalOtherwiseAndRefusesTheRest) {
     struct Case {
         std::string text;
         std::optional<unsigned long> id;
@@ -351,7 +351,12 @@ TEST(ReadWindowIdTest, ReadsWhatStrtoulReadsWholeAndRefusesTheRest) {
         {"0x400FF5", 0x400FF5},
         {"0X400ff5", 0x400FF5},
         {"4194305", 4194305},
-        {"010", 8},  // octal, as strtoul reads a leading 0
+        // A leading zero is decimal, never octal.
+        {"010", 10},
+        {"010000001", 10000001},
+        {"02097153", 2097153},
+        {"+0012", 12},
+        {"08", 8},
         {"0", 0},
         {" \t12", 12},
         {"+12", 12},
@@ -364,7 +369,7 @@ TEST(ReadWindowIdTest, ReadsWhatStrtoulReadsWholeAndRefusesTheRest) {
         {"12abc", std::nullopt},
         {"0x", std::nullopt},
         {"0xZZ", std::nullopt},
-        {"08", std::nullopt},
+        {"0x+5", std::nullopt},
         {"1e3", std::nullopt},
         {"1_000", std::nullopt},
         {"18446744073709551616", std::nullopt},

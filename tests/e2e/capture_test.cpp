@@ -42,21 +42,21 @@ TEST(CaptureTest, WritesTheScheduledFramesAndSaysSo) {
 }
 
 TEST(CaptureTest, SameArgumentsGiveTheSameFiles) {
-    // Short enough that no leaf falls out at the bottom and re-enters at a
-    // position of its own choosing.
+    // Long enough that leaves fall out at the bottom and come back at
+    // places the saver draws afresh on every run: by 10 s at this size.
     const ProgramSandbox sandbox(Painting::Generated);
     const ProcessResult first =
-        sandbox.run({"--capture", "first", "3.5", "200x120"}, without_display());
+        sandbox.run({"--capture", "first", "10.5", "320x180"}, without_display());
     const ProcessResult second =
-        sandbox.run({"--capture", "second", "200x120", "3.5"}, without_display());
+        sandbox.run({"--capture", "second", "320x180", "10.5"}, without_display());
     // The frame-rate readout belongs to the saver; proof frames never show it.
     const ProcessResult with_fps = sandbox.run(
-        {"--fps", "--capture", "with_fps", "200x120", "3.5", "-fps"}, without_display());
+        {"--fps", "--capture", "with_fps", "320x180", "10.5", "-fps"}, without_display());
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
     ASSERT_EQ(with_fps.status, 0) << with_fps.err;
     EXPECT_EQ(first.out, second.out);
-    for (const char* name : {"frame_1s.png", "frame_3s.png"}) {
+    for (const char* name : {"frame_1s.png", "frame_3s.png", "frame_6s.png", "frame_10s.png"}) {
         const std::string first_bytes = read_file(sandbox.dir() / "first" / name);
         EXPECT_FALSE(first_bytes.empty()) << name;
         EXPECT_EQ(first_bytes, read_file(sandbox.dir() / "second" / name)) << name;
@@ -250,6 +250,67 @@ TEST(CaptureTest, InterruptStopsBetweenFramesLeavingWholeFilesOnly) {
         for (const std::string& name : expected) {
             EXPECT_EQ(png_size(sandbox.dir() / dir / name), (PngSize{160, 90})) << name;
         }
+    }
+}
+
+// The capture directory is found once. Moved away and replaced by a symlink
+// to somewhere else while the capture runs (here while it waits to say
+// "saved frame_1s.png"), it still gets every frame, and the symlink's
+// target none.
+TEST(CaptureTest, DirectoryReplacedMidwayStillGetsEveryFrame) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const auto dir = sandbox.dir() / "cd2";
+    const auto target = sandbox.dir() / "target";
+    std::filesystem::create_directory(target);
+    FullPipe output;
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    options.output_fd = output.write_end();
+    Process capture(sandbox.command({"--capture", "cd2", "160x90", "10.5"}), options);
+    output.close_write_end();
+    for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "frame_1s.png"); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "frame_1s.png"));
+    std::filesystem::rename(dir, sandbox.dir() / "cd2.old");
+    std::filesystem::create_directory_symlink(target, dir);
+    const std::string said = output.read_all();
+    const ProcessResult result = capture.wait(60s);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(said,
+              "saved frame_1s.png\nsaved frame_3s.png\nsaved frame_6s.png\nsaved frame_10s.png\n");
+    EXPECT_EQ(directory_names(sandbox.dir() / "cd2.old"),
+              (std::vector<std::string>{"frame_10s.png", "frame_1s.png", "frame_3s.png",
+                                        "frame_6s.png"}));
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+}
+
+// A reader that stops reading: the capture blocks writing "saved ..." into
+// the full pipe. A stop signal still ends it, within a second and with the
+// status it documents.
+TEST(CaptureTest, StopSignalEndsItWithinASecondWhileItsOutputIsBlocked) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const FullPipe full;
+        const std::string dir = "out" + std::to_string(signal);
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        options.output_fd = full.write_end();
+        Process capture(sandbox.command({"--capture", dir, "160x90", "100000"}), options);
+        const auto first_shot = sandbox.dir() / dir / "frame_1s.png";
+        for (int i = 0; i < 1000 && !std::filesystem::exists(first_shot); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(first_shot));
+        // Into the write that never ends.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(capture.running());
+        capture.send(signal);
+        const ProcessResult result = capture.wait(1500ms);
+        EXPECT_FALSE(result.timed_out) << "the blocked capture ignored the signal";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 128 + signal);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -141,6 +142,39 @@ TEST_F(HostWindowTest, DrawsThePaintingIntoTheNamedWindowAndEndsOnEachSignal) {
     }
 }
 
+// A signal that reaches the program before its first instruction, as from a
+// host that signals its saver the moment it has started it, is answered as
+// documented, never by the signal's default action (SIGUSR1's kills).
+TEST_F(HostWindowTest, SignalPendingAtStartEndsItAsDocumented) {
+    const std::string id = hex(host_->window());
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        int signal;
+        bool dies_of_it;
+    };
+    const Case cases[] = {
+        {"USR1, host window", {}, id, SIGUSR1, false},
+        {"TERM, host window", {}, id, SIGTERM, true},
+        {"HUP, host window", {"--window-id", id}, {}, SIGHUP, true},
+        {"USR1, windowed", {"--windowed"}, {}, SIGUSR1, false},
+        {"TERM, windowed", {"--windowed"}, {}, SIGTERM, false},
+        {"HUP, fullscreen", {}, {}, SIGHUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions pending = options(c.variable);
+        pending.pending_signals = {c.signal};
+        program_.emplace(sandbox_.command(c.args), pending);
+        if (c.dies_of_it) {
+            expect_death_by(c.signal);
+        } else {
+            expect_clean_exit();
+        }
+    }
+}
+
 // With the host's "Show frame rate" the lower-left corner carries the
 // readout: white text on a box that dims the painting beneath it.
 TEST_F(HostWindowTest, ShowsTheFrameRateInTheLowerLeftCorner) {
@@ -188,6 +222,23 @@ TEST_F(HostWindowTest, PictureFillsTheWindowAfterTheHostResizesIt) {
         EXPECT_EQ(picture.width, width);
         EXPECT_EQ(picture.height, height);
     }
+    program_->send(SIGTERM);
+    expect_death_by(SIGTERM);
+}
+
+// The painting is held open from the start: removed, or replaced by
+// something else, after the saver started, the scene a resize rebuilds still
+// comes from the painting the saver started with.
+TEST_F(HostWindowTest, ResizeAfterThePaintingIsRemovedStillRebuildsTheScene) {
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    std::filesystem::remove(sandbox_.painting());
+    host_->resize(400, 250);
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    std::filesystem::create_directory(sandbox_.painting());
+    host_->resize(500, 300);
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    EXPECT_EQ(host_->picture().width, 500);
     program_->send(SIGTERM);
     expect_death_by(SIGTERM);
 }
@@ -246,19 +297,50 @@ TEST_F(HostWindowTest, WindowDestroyedAtAnyMomentEndsItQuietly) {
     }
 }
 
-// CPU seconds the process `pid` has used so far, from /proc.
-double cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields 14 and 15 (user and system time), counted after the command's
-    // closing parenthesis, which may itself hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 14; ++i) fields >> field;
-    long user = 0;
-    long system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+// A host may move its window to a fresh parent and destroy the old one at
+// once, again and again; the watch on the window's ancestors then meets
+// parents that are gone, which says nothing about the window itself.
+TEST_F(HostWindowTest, WindowMovedThroughVanishingParentsKeepsItDrawing) {
+    start({}, hex(host_->window()));
+    ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    host_->move_through_fresh_parents(300);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
+    host_->clear();
+    ASSERT_TRUE(wait_for_picture()) << "no frame after the moves";
+    program_->send(SIGTERM);
+    expect_death_by(SIGTERM);
+}
+
+// Nobody sees more of a window than its screen; one grown far past it would
+// take gigabytes and half a minute per rebuild. Refused in one line, at the
+// start and when the host resizes it so, before any of that is built.
+TEST_F(HostWindowTest, WindowLargerThanItsScreenIsRefusedInOneLine) {
+    const auto expect_refusal = [&](const ProcessResult& result) {
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find("is 20000\xC3\x97"
+                                  "20000, larger than its 1280\xC3\x97"
+                                  "800 screen"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_LT(result.peak_rss_kb, 512 * 1024) << "it built for the whole window";
+    };
+    {
+        SCOPED_TRACE("resized");
+        start({}, hex(host_->window()));
+        ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+        host_->resize(20000, 20000);
+        expect_refusal(program_->wait(EXIT_TIMEOUT));
+    }
+    {
+        SCOPED_TRACE("at the start");
+        host_->resize(20000, 20000);
+        start({}, hex(host_->window()));
+        expect_refusal(program_->wait(EXIT_TIMEOUT));
+    }
 }
 
 // An unmapped window or one wholly under another is not drawn into; the
@@ -323,6 +405,14 @@ TEST_F(HostWindowTest, UnusableWindowIsRefusedInOneLineNamingIt) {
         expect_refusal(screen_->display(), input_only.window(), "input-only");
     }
     {
+        // SDL has no pixel format for 10 bits a channel; refused before the
+        // scene is built, not after.
+        SCOPED_TRACE("30-bit");
+        const VirtualScreen thirty_bit(640, 400, 30);
+        const TestHost mapped(thirty_bit.display(), HOST_W, HOST_H);
+        expect_refusal(thirty_bit.display(), mapped.window(), "30-bit");
+    }
+    {
         SCOPED_TRACE("8-bit colour map");
         const VirtualScreen eight_bit(640, 400, 8);
         const TestHost mapped(eight_bit.display(), HOST_W, HOST_H);
@@ -342,6 +432,38 @@ TEST_F(HostWindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
     EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
+}
+
+// Under a tight limit on open files the first connection that fails used to
+// blame the window or the display, both fine; the line names the cause.
+TEST_F(HostWindowTest, TooFewDescriptorsAreNamedAsTheCause) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UBSan checks an object's type through a pipe of its own, which a limit
+    // this tight leaves no room for; it then reports a false error.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    const std::string id = hex(host_->window());
+    struct Case {
+        std::string limit;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"--nofile=6", {"--window-id", id}},
+        {"--nofile=5", {"--window-id", id}},
+        {"--nofile=5", {"--windowed"}},
+        {"--nofile=5", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit + (c.args.empty() ? " fullscreen" : " " + c.args.front()));
+        std::vector<std::string> argv{"prlimit", c.limit, "--"};
+        for (const std::string& arg : sandbox_.command(c.args)) argv.push_back(arg);
+        const ProcessResult result = run(argv, options({}), 20s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(result.err.rfind("ravelmoor: too few file descriptors: the limit of ", 0), 0u)
+            << result.err;
+    }
 }
 
 TEST_F(HostWindowTest, BadIdFailsWithOneLineNamingIt) {

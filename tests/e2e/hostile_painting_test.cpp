@@ -125,8 +125,7 @@ TEST(HostilePaintingTest, EachRendersOrIsRefusedInOneLine) {
     };
     const std::string too_large =
         "plate.png is too large (30000\xC3\x97"
-        "30000; at most 16384\xC3\x97"
-        "16384 and 64 megapixels)";
+        "30000: more than 16384 pixels a side)";
     const HostilePainting cases[] = {
         {"30000 x 30000 one-colour PNG", [](const auto& p) { write_black_png(p, 30000, 30000); },
          too_large},

@@ -49,6 +49,42 @@ std::string read_file(const std::filesystem::path& path) {
     return contents.str();
 }
 
+FullPipe::FullPipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    read_end_ = ends[0];
+    write_end_ = ends[1];
+    // Filled without blocking, then made to block again, as a program finds it.
+    const int flags = fcntl(write_end_, F_GETFL);
+    fcntl(write_end_, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(write_end_, block.data(), block.size()) > 0) {
+    }
+    while (write(write_end_, block.data(), 1) > 0) {
+    }
+    fcntl(write_end_, F_SETFL, flags);
+}
+
+FullPipe::~FullPipe() {
+    close(read_end_);
+    if (write_end_ >= 0) close(write_end_);
+}
+
+void FullPipe::close_write_end() {
+    close(write_end_);
+    write_end_ = -1;
+}
+
+std::string FullPipe::read_all() {
+    std::string text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(read_end_, buffer, sizeof buffer)) > 0) text.append(buffer, count);
+    // The filling was made of 'x' alone.
+    text.erase(0, text.find_first_not_of('x'));
+    return text;
+}
+
 Process::Process(const std::vector<std::string>& argv, const ProcessOptions& options) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "ravelmoor-run-XXXXXX").string();
@@ -73,11 +109,22 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
         const int null_input = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || null_input < 0) _exit(126);
         dup2(null_input, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+        dup2(options.output_fd >= 0 ? options.output_fd : out, 1);
+        dup2(options.error_fd >= 0 ? options.error_fd : err, 2);
         // As from an interactive shell, whatever the test runner ignores.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        // Pending before the program's first instruction, as a signal sent
+        // the moment it was started would be.
+        if (!options.pending_signals.empty()) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            for (const int pending_signal : options.pending_signals)
+                sigaddset(&pending, pending_signal);
+            sigprocmask(SIG_BLOCK, &pending, nullptr);
+            for (const int pending_signal : options.pending_signals) raise(pending_signal);
+        }
         if (options.close_output) close(1);
         if (options.address_space_limit) {
             const rlimit limit{*options.address_space_limit, *options.address_space_limit};
@@ -146,6 +193,20 @@ ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& op
                   std::chrono::milliseconds timeout) {
     Process process(argv, options);
     return process.wait(timeout);
+}
+
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields 14 and 15 (user and system time), counted after the command's
+    // closing parenthesis, which may itself hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i) fields >> field;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace e2e

@@ -25,6 +25,13 @@ struct ProcessOptions {
     int inherited_fd = -1;              // a descriptor the program keeps open, or -1
     std::filesystem::path output_path;  // standard output goes here; empty: captured
     bool close_output = false;          // the program starts with standard output closed
+    // Descriptors to give the program as its standard output or error
+    // instead (a pipe, say), or -1.
+    int output_fd = -1;
+    int error_fd = -1;
+    // Signals already pending when the program starts: blocked and raised
+    // just before it is executed, so they wait for the program to unblock them.
+    std::vector<int> pending_signals;
     // A limit on the program's address space, in bytes (RLIMIT_AS), or none.
     std::optional<std::uint64_t> address_space_limit;
     // A limit on the size of any file the program writes, in bytes
@@ -75,5 +82,29 @@ ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& op
 using ravelmoor::testing_support::TemporaryDirectory;
 
 std::string read_file(const std::filesystem::path& path);
+
+// CPU seconds the process `pid` has used so far, from /proc.
+double cpu_seconds(pid_t pid);
+
+// A pipe whose write end is full: a program that writes into it blocks until
+// someone reads, and nobody does. Both ends close when it goes.
+class FullPipe {
+  public:
+    FullPipe();
+    ~FullPipe();
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+    int write_end() const { return write_end_; }
+    // Closes our copy of the write end, so that the pipe ends with the
+    // program's.
+    void close_write_end();
+    // Reads until every write end is closed; what was written first, to fill
+    // the pipe, is dropped.
+    std::string read_all();
+
+  private:
+    int read_end_ = -1;
+    int write_end_ = -1;
+};
 
 }  // namespace e2e

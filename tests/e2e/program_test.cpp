@@ -1,11 +1,19 @@
 // The real program's command line outside the capture: the version line, and
 // the saver's failure without a display.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +57,27 @@ TEST(ProgramTest, OutputThatCannotBeWrittenIsAFailure) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
         }
+    }
+}
+
+// `ravelmoor --version | true`: the reader is gone before anything is
+// written. The write fails, and says so, instead of a silent SIGPIPE.
+TEST(ProgramTest, OutputIntoAPipeNobodyReadsIsAFailureNamed) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"--help"},
+                                                 {"--capture", "out", "160x90", "3.5"}}) {
+        SCOPED_TRACE(args.front());
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        ProcessOptions options = without_display();
+        options.output_fd = ends[1];
+        const ProcessResult result = sandbox.run(args, options);
+        close(ends[1]);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
     }
 }
 
@@ -99,6 +128,148 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
         EXPECT_EQ(result.err.rfind("ravelmoor: no display (", 0), 0u) << result.err;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
     }
+}
+
+// An X display that accepts connections and never answers them: a listening
+// socket at the display's path and at its abstract twin, on a display number
+// nobody else holds (binding claims it), whose backlog takes the client's
+// connection and its first request without a reply.
+class SilentDisplay {
+  public:
+    SilentDisplay() {
+        std::filesystem::create_directories(SOCKET_DIR);
+        chmod(SOCKET_DIR, 01777);
+        const int first = 100 + static_cast<int>(getpid() % 800);
+        for (int number = first; number < first + 50; ++number) {
+            const std::string path = std::string(SOCKET_DIR) + "/X" + std::to_string(number);
+            const int abstract = listening_socket(path, true);
+            if (abstract < 0) continue;
+            const int named = listening_socket(path, false);
+            if (named < 0) {
+                close(abstract);
+                continue;
+            }
+            sockets_[0] = abstract;
+            sockets_[1] = named;
+            path_ = path;
+            display_ = ":" + std::to_string(number);
+            return;
+        }
+        throw std::runtime_error("no free display number for a silent display");
+    }
+    ~SilentDisplay() {
+        close(sockets_[0]);
+        close(sockets_[1]);
+        unlink(path_.c_str());
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    const std::string& display() const { return display_; }
+
+  private:
+    static constexpr const char* SOCKET_DIR = "/tmp/.X11-unix";
+
+    static int listening_socket(const std::string& path, bool abstract) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // An abstract name starts with a zero byte and is not a file.
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            listen(fd, 16) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    int sockets_[2] = {-1, -1};
+    std::string path_;
+    std::string display_;
+};
+
+// Xlib waits for a server's first reply without limit; every saver mode
+// gives up after a few seconds, in one line.
+TEST(ProgramTest, DisplayThatNeverAnswersEndsEverySaverModeInOneLine) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const SilentDisplay silent;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> window_variable;
+    };
+    const Case cases[] = {
+        {"fullscreen", {}, {}},
+        {"windowed", {"--windowed"}, {}},
+        {"host window", {}, "0x400001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options = without_display();
+        options.env["DISPLAY"] = silent.display();
+        options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
+        const ProcessResult result = sandbox.run(c.args, options, std::chrono::seconds(15));
+        EXPECT_FALSE(result.timed_out) << "the saver waited for ever";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "ravelmoor: no display (DISPLAY=" + silent.display() +
+                                  " did not answer within 5 s)\n");
+    }
+}
+
+// libwayland prints its own reason for refusing; the user sees one line, ours,
+// with that reason in it.
+TEST(ProgramTest, WaylandWithoutARuntimeDirectoryIsOneLineNamingTheCause) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : args.front());
+        ProcessOptions options = without_display();
+        options.env["WAYLAND_DISPLAY"] = "wayland-0";
+        options.env["XDG_RUNTIME_DIR"] = std::nullopt;
+        const ProcessResult result = sandbox.run(args, options, std::chrono::seconds(10));
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "ravelmoor: no display (cannot connect to WAYLAND_DISPLAY=wayland-0: "
+                  "XDG_RUNTIME_DIR is invalid or not set in the environment.)\n");
+    }
+}
+
+// Without /proc (a mount namespace with an empty file system over it) the
+// program cannot read where it lies; it says so, rather than that the
+// painting is missing from beside it, after looking in the data directory
+// of the prefix it was built for.
+TEST(ProgramTest, WithoutProcTheMessageSaysTheProgramsLocationCannotBeRead) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reads its own maps from /proc before main.
+    GTEST_SKIP() << "a sanitized program cannot start without /proc";
+#endif
+    if (getuid() != 0 || run({"unshare", "-m", "true"}).status != 0) {
+        GTEST_SKIP() << "needs root and unshare for a mount namespace";
+    }
+    const ProgramSandbox sandbox(Painting::Generated);
+    std::vector<std::string> argv = {"unshare", "-m", "sh", "-c",
+                                     "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+    for (const std::string& arg : sandbox.command({"--capture", "out", "160x90", "1.5"})) {
+        argv.push_back(arg);
+    }
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    const ProcessResult result = run(argv, options);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind("plate.png not found: the program's own location cannot be read "
+                               "(/proc/self/exe: ",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("share/ravelmoor has none"), std::string::npos) << result.err;
 }
 
 TEST(ProgramTest, HelpPrintsUsageAndWinsOverEveryOtherFlag) {

@@ -140,6 +140,22 @@ void TestHost::map_frame() {
     XSync(connection_->display, False);
 }
 
+void TestHost::move_through_fresh_parents(int count) {
+    ::Display* x = connection_->display;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(x, window_, &attributes);
+    for (int move = 0; move < count; ++move) {
+        const ::Window parent = XCreateSimpleWindow(
+            x, DefaultRootWindow(x), 0, 0, static_cast<unsigned>(attributes.width),
+            static_cast<unsigned>(attributes.height), 0, 0, 0);
+        XMapRaised(x, parent);
+        XReparentWindow(x, window_, parent, 0, 0);
+        if (frame_ != 0) XDestroyWindow(x, frame_);
+        frame_ = parent;
+        XSync(x, False);
+    }
+}
+
 bool TestHost::wait_for_follower(std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -54,6 +54,9 @@ class TestHost {
     // Unmaps or maps the frame around a FramedPicture window.
     void unmap_frame();
     void map_frame();
+    // Moves the window `count` times, each time into a fresh mapped parent
+    // of its size, destroying the parent it left at once, with no pause.
+    void move_through_fresh_parents(int count);
     // Waits until another client (the saver) has asked for the window's
     // structure events, as it does once it has taken the window over.
     bool wait_for_follower(std::chrono::milliseconds timeout) const;

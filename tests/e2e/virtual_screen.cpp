@@ -104,16 +104,42 @@ bool VirtualScreen::monitors_available() {
            std::filesystem::exists(DUMMY_DRIVER);
 }
 
-VirtualScreen::VirtualScreen(int width, int height, int depth) {
+void VirtualScreen::write_authority(const std::filesystem::path& path, const std::string& cookie) {
+    // Each field is a 16-bit big-endian length and its bytes, after the
+    // address family; FamilyWild (0xFFFF) with no address or number matches
+    // every display, and the server takes every cookie in its file.
+    std::string entry("\xFF\xFF", 2);
+    const auto field = [&entry](const std::string& bytes) {
+        entry.push_back(static_cast<char>(bytes.size() >> 8));
+        entry.push_back(static_cast<char>(bytes.size() & 0xFF));
+        entry += bytes;
+    };
+    field("");
+    field("");
+    field("MIT-MAGIC-COOKIE-1");
+    field(cookie);
+    write_file(path, entry);
+}
+
+VirtualScreen::VirtualScreen(int width, int height, int depth, const std::string& cookie) {
     std::string screen = std::to_string(width);
     screen.append("x").append(std::to_string(height)).append("x").append(std::to_string(depth));
+    std::vector<std::string> authority;
+    if (!cookie.empty()) {
+        config_dir_ = std::make_unique<TemporaryDirectory>();
+        const std::filesystem::path file = config_dir_->path() / "server-authority";
+        write_authority(file, cookie);
+        authority = {"-auth", file.string()};
+    }
     // -noreset: by default Xvfb resets whenever its last client leaves, and a
     // program connecting in that moment (between two xdotool calls, or as a
     // test host hands over to the next) can be refused.
-    start_server([&screen](const std::string& number, int ready_fd) {
-        return std::vector<std::string>{
+    start_server([&screen, &authority](const std::string& number, int ready_fd) {
+        std::vector<std::string> command{
             "Xvfb",      number, "-displayfd", std::to_string(ready_fd), "-screen", "0", screen,
             "-nolisten", "tcp",  "-noreset"};
+        command.insert(command.end(), authority.begin(), authority.end());
+        return command;
     });
 }
 

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,8 +45,9 @@ class VirtualScreen {
     static bool monitors_available();
 
     // Starts Xvfb with one screen of width × height × depth bits; throws if
-    // it does not come up.
-    VirtualScreen(int width, int height, int depth = 24);
+    // it does not come up. With `cookie`, the server admits only clients
+    // that present it (MIT-MAGIC-COOKIE-1, 16 bytes).
+    VirtualScreen(int width, int height, int depth = 24, const std::string& cookie = {});
     // Starts Xorg with one monitor of each given place and size, outputs
     // DUMMY0, DUMMY1 and so on, their modes named monitor0, monitor1 and so
     // on; throws if it does not come up or refuses the layout. The desktop
@@ -57,6 +59,10 @@ class VirtualScreen {
     VirtualScreen& operator=(const VirtualScreen&) = delete;
 
     const std::string& display() const { return display_; }
+    // An authority file that holds `cookie` for any display, as XAUTHORITY
+    // names one.
+    static void write_authority(const std::filesystem::path& path, const std::string& cookie);
+
     // Options that point a program at this display.
     ProcessOptions options() const;
 

@@ -119,20 +119,6 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
     expect_clean_exit();
 }
 
-// CPU seconds the process `pid` has used so far, from /proc (fields 14 and
-// 15, counted after the command's closing parenthesis).
-double cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i < 14; ++i) fields >> field;
-    long user = 0;
-    long system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // A window of its own that nobody can see (unmapped, as when iconified, or
 // wholly under another window) is not drawn; it draws again once it shows.
 TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
@@ -182,6 +168,74 @@ TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
     }
 }
 
+// SDL cannot draw into a 30-bit window; on a 30-bit screen the saver's own
+// windows are opened with a 24-bit visual the screen offers beside its own,
+// and show the painting.
+TEST_F(WindowTest, ThirtyBitScreenShowsThePainting) {
+    screen_.emplace(SCREEN_W, SCREEN_H, 30);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{},
+          std::vector<std::string>{"--windowed", "--fps"}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : args.back());
+        const std::string window = start(args);
+        ASSERT_FALSE(window.empty());
+        bool drawn = false;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!drawn && std::chrono::steady_clock::now() < deadline && program_->running()) {
+            drawn = covered_by_a_picture(window_picture(screen_->display(), std::stoul(window)));
+            if (!drawn) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(drawn) << program_->wait(1s).err;
+        screen_->press_key("space");
+        expect_clean_exit();
+        EXPECT_EQ(program_->wait(1s).err, "");
+    }
+}
+
+// A server that wants a cookie the saver lacks, or has wrong: Xlib prints the
+// server's reason on its own; the user sees one line, ours, with the reason.
+TEST_F(WindowTest, RefusedAuthorisationIsOneLineNamingTheReason) {
+    screen_.emplace(640, 400, 24, "0123456789abcdef");
+    const TemporaryDirectory authorities;
+    VirtualScreen::write_authority(authorities.path() / "wrong", "fedcba9876543210");
+    struct Case {
+        std::string name;
+        std::filesystem::path authority;
+        std::vector<std::string> args;
+        std::optional<std::string> window_variable;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no cookie, windowed",
+         authorities.path() / "missing",
+         {"--windowed"},
+         {},
+         "Authorization required, but no authorization protocol specified"},
+        {"no cookie, host window",
+         authorities.path() / "missing",
+         {},
+         "0x400001",
+         "Authorization required, but no authorization protocol specified"},
+        {"wrong cookie, fullscreen",
+         authorities.path() / "wrong",
+         {},
+         {},
+         "Invalid MIT-MAGIC-COOKIE-1 key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options = screen_->options();
+        options.env["SDL_VIDEODRIVER"] = std::nullopt;
+        options.env["XAUTHORITY"] = c.authority.string();
+        options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
+        const ProcessResult result = sandbox_.run(c.args, options, 20s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ravelmoor: no display (cannot connect to DISPLAY=" +
+                                  screen_->display() + ": " + c.reason + ")\n");
+    }
+}
+
 TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
@@ -200,6 +254,24 @@ TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
     }
+}
+
+// Its standard error a full pipe, the saver blocks writing "lost the
+// display" once the server dies; a stop signal still ends it within a second,
+// with a standalone saver's status for a signal.
+TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
+    const FullPipe full;
+    ProcessOptions options = screen_->options();
+    options.error_fd = full.write_end();
+    ASSERT_FALSE(start({"--windowed"}, options).empty());
+    screen_->kill_server();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program_->running()) << "nothing blocked the saver";
+    program_->send(SIGTERM);
+    const ProcessResult result = program_->wait(1500ms);
+    EXPECT_FALSE(result.timed_out) << "the blocked saver ignored the signal";
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(WindowTest, SigtermInTheFramesEndsTheRunLikeAQuitRequest) {

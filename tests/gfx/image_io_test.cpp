@@ -224,9 +224,9 @@ TEST(ImageIoTest, SizeIsCheckedFromTheHeaderBeforeAnyPixel) {
     };
     // Header-only files: an accepted size goes on to find no pixel data.
     const SizeCase cases[] = {
-        {16384, 2, true},      {2, 16384, true},       {16385, 2, false},   {2, 16385, false},
-        {16384, 4096, true},   {8192, 8192, true},     {8193, 8192, false}, {16384, 4097, false},
-        {30000, 30000, false}, {0x7FFFFFFF, 1, false},
+        {16384, 2, true},      {2, 16384, true},       {16385, 2, false},     {2, 16385, false},
+        {16384, 4096, true},   {8192, 8192, true},     {8193, 8192, false},   {16384, 4097, false},
+        {30000, 30000, false}, {0x7FFFFFFF, 1, false}, {16384, 16384, false},
     };
     const TemporaryDirectory directory;
     const auto path = directory.path() / "plate.png";
@@ -239,9 +239,10 @@ TEST(ImageIoTest, SizeIsCheckedFromTheHeaderBeforeAnyPixel) {
         if (size.accepted) {
             EXPECT_EQ(message, path.string() + ": cannot decode the PNG: the file is truncated");
         } else {
-            EXPECT_EQ(message, path.string() + " is too large (" + size_text +
-                                   "; at most 16384\xC3\x97"
-                                   "16384 and 64 megapixels)");
+            // The limit the size broke, named alone.
+            const bool side = size.width > 16384 || size.height > 16384;
+            EXPECT_EQ(message, path.string() + " is too large (" + size_text + ": more than " +
+                                   (side ? "16384 pixels a side)" : "64 megapixels)"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "platform/signal_death.h"
@@ -104,6 +105,56 @@ TEST(InterruptWatchTest, EndAtOnceHoldsForItsScopeAlone) {
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "after the scope the signal was not noted";
+}
+
+// A noted signal that the run never acts on (it is stuck in a write nobody
+// reads) still ends the process after STOP_GRACE, as the run would have.
+TEST(InterruptWatchTest, SignalLeftUnansweredEndsTheProcessAfterTheGrace) {
+    struct Case {
+        const char* name;
+        LateStop late_stop;
+        bool host;
+        int exit_status;  // -1: killed by the signal
+    };
+    const Case cases[] = {
+        {"capture", LateStop::ExitWithSignalNumber, false, 128 + SIGTERM},
+        {"standalone saver", LateStop::ExitZero, false, 0},
+        {"saver in a host's window", LateStop::ExitZero, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const int status = in_child([&c] {
+            InterruptWatch watch(SAVER_SIGNALS, c.late_stop);
+            if (c.host) watch.die_at_once_of(HOST_STOP_SIGNALS);
+            raise(SIGTERM);
+            // Stuck, as in a write that never returns.
+            for (int i = 0; i < 50; ++i) usleep(100000);
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, STOP_GRACE);
+        EXPECT_LT(took, std::chrono::seconds(2));
+        if (c.exit_status < 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
+        }
+    }
+}
+
+// Held from the start, a signal waits for the watch's handlers instead of
+// meeting its default action (SIGUSR1's kills).
+TEST(InterruptWatchTest, HeldSignalIsNotedOnceTheWatchIsInPlace) {
+    const int status = in_child([] {
+        hold_saver_signals();
+        raise(SIGUSR1);
+        InterruptWatch watch(SAVER_SIGNALS, LateStop::ExitZero);
+        _exit(watch.caught() == SIGUSR1 ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the held signal was not noted";
 }
 
 }  // namespace

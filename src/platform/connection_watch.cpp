@@ -1,0 +1,102 @@
+#include "platform/connection_watch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace ravelmoor {
+
+namespace {
+
+// Library lines beyond this are dropped; a reason fits in far less.
+constexpr std::size_t KEPT_BYTES = 1024;
+
+std::string one_line(const std::string& text) {
+    std::string joined;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("error: ", 0) == 0) line.erase(0, 7);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += line;
+    }
+    return joined;
+}
+
+}  // namespace
+
+ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::milliseconds limit)
+    : no_answer_(std::move(no_answer)) {
+    std::fflush(stderr);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) {
+        // A library that printed more than the pipe holds loses the rest
+        // instead of waiting for a reader.
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        saved_error_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_error_ >= 0 && dup2(ends[1], STDERR_FILENO) >= 0) {
+            pipe_read_ = ends[0];
+        } else {
+            close(ends[0]);
+            if (saved_error_ >= 0) close(saved_error_);
+            saved_error_ = -1;
+        }
+        close(ends[1]);
+    }
+    // Without a thread to spare (RLIMIT_NPROC reached) the connection goes
+    // unwatched, as before; the rest of the run needs none.
+    try {
+        start_deadline(limit);
+    } catch (const std::system_error&) {
+    }
+}
+
+void ConnectionWatch::start_deadline(std::chrono::milliseconds limit) {
+    deadline_ = std::thread([this, limit] {
+        std::unique_lock lock(mutex_);
+        if (finished_changed_.wait_for(lock, limit, [this] { return finished_; })) return;
+        const int out = saved_error_ >= 0 ? saved_error_ : STDERR_FILENO;
+        [[maybe_unused]] const ssize_t written = write(out, no_answer_.data(), no_answer_.size());
+        _exit(1);
+    });
+}
+
+std::string ConnectionWatch::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_) return {};
+        finished_ = true;
+    }
+    finished_changed_.notify_all();
+    if (deadline_.joinable()) deadline_.join();
+    std::string printed;
+    if (saved_error_ >= 0) {
+        dup2(saved_error_, STDERR_FILENO);
+        close(saved_error_);
+        saved_error_ = -1;
+        // Every writer's end is closed now, so the read ends.
+        fcntl(pipe_read_, F_SETFL, O_NONBLOCK);
+        std::array<char, 256> buffer{};
+        ssize_t count = 0;
+        while ((count = read(pipe_read_, buffer.data(), buffer.size())) > 0) {
+            if (printed.size() < KEPT_BYTES)
+                printed.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+        close(pipe_read_);
+        pipe_read_ = -1;
+    }
+    return one_line(printed);
+}
+
+ConnectionWatch::~ConnectionWatch() { finish(); }
+
+}  // namespace ravelmoor
