@@ -274,15 +274,21 @@ class PaintingFile {
         }
     }
 
-    PlatePainting decode() const {
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
-        std::clearerr(file_.get());
-        gfx::Surface pixels = gfx::decode_opaque_png(file_.get(), path_);
-        if (pixels.width() < 2 || pixels.height() < 2) {
-            throw std::runtime_error(gfx::printable_path(path_) +
-                                     ": painting smaller than 2 x 2 pixels");
+    // The painting read from the start of the file, through a stream of its
+    // own on the same open file: its header now, its pixels as a camera
+    // needs them. One painting is read at a time, so the shared offset is
+    // never in use twice.
+    PlatePainting open() const {
+        const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) throw failure(std::strerror(errno));
+        gfx::OpenFile stream(::fdopen(fd, "rb"));
+        if (!stream) {
+            const int saved_errno = errno;
+            ::close(fd);
+            throw failure(std::strerror(saved_errno));
         }
-        return PlatePainting::of(std::move(pixels));
+        if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
+        return PlatePainting::open(std::move(stream), path_);
     }
 
   private:
@@ -317,7 +323,7 @@ struct Session {
     std::vector<Output> outputs;
 };
 
-// A scene for each output that has none, from the painting decoded once for
+// A scene for each output that has none, from the painting read once for
 // every monitor; false when the host's window went away meanwhile.
 bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_file,
                   const XErrorWatch& x_errors) {
@@ -328,7 +334,7 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
     if (bare.empty()) return true;
     // The last scene takes the painting over, so its full-size pixels are
     // gone before that scene builds its layers.
-    PlatePainting painting = painting_file.decode();
+    PlatePainting painting = painting_file.open();
     for (std::size_t index = 0; index < bare.size(); ++index) {
         if (x_errors.window_lost()) return false;
         Output& output = *bare[index];
@@ -487,9 +493,8 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                     // The old scene goes first, so the two never hold memory together.
                     output.scene.reset();
                     const EndAtOnce rebuilding(interrupts, 0);
-                    output.scene =
-                        std::make_unique<Scene>(output.display.width(), output.display.height(),
-                                                session.painting->decode());
+                    output.scene = std::make_unique<Scene>(
+                        output.display.width(), output.display.height(), session.painting->open());
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);

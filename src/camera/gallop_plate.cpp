@@ -23,26 +23,26 @@ int truncate_to_int(double value) { return static_cast<int>(value); }
 }  // namespace
 
 GallopPlate::GallopPlate(int w, int h, const std::filesystem::path& plate_path)
-    : GallopPlate(w, h, PlatePainting::load(plate_path)) {}
+    : GallopPlate(w, h, PlatePainting::open(plate_path)) {}
 
 GallopPlate::GallopPlate(int w, int h, PlatePainting&& painting, PlateSampling sampling)
-    : GallopPlate(w, h, painting, sampling) {
-    painting.release();
-}
+    : GallopPlate(w, h, painting.width(), painting.height(),
+                  painting.take_for_screen(w, h, sampling)) {}
 
 GallopPlate::GallopPlate(int w, int h, PlatePainting& painting, PlateSampling sampling)
-    : pw_(painting.width()),
-      ph_(painting.height()),
+    : GallopPlate(w, h, painting.width(), painting.height(), painting.for_screen(w, h, sampling)) {}
+
+GallopPlate::GallopPlate(int w, int h, int pw, int ph, SampledPlate sampled)
+    : sampled_(std::move(sampled.pixels)),
+      x_scale_(sampled.x_scale),
+      y_scale_(sampled.y_scale),
+      prepared_(sampled_->width() != pw || sampled_->height() != ph),
+      pw_(pw),
+      ph_(ph),
       w_(w),
       h_(h),
       s_(std::max(static_cast<double>(w) / pw_, static_cast<double>(h) / ph_)),
-      crop_{0, 0, pw_, ph_} {
-    SampledPlate sampled = painting.for_screen(w, h, sampling);
-    sampled_ = std::move(sampled.pixels);
-    x_scale_ = sampled.x_scale;
-    y_scale_ = sampled.y_scale;
-    prepared_ = sampled_->width() != pw_ || sampled_->height() != ph_;
-}
+      crop_{0, 0, pw_, ph_} {}
 
 gfx::SourceArea GallopPlate::sampled_crop() const {
     return {crop_.cx * x_scale_, crop_.cy * y_scale_, crop_.cw * x_scale_, crop_.ch * y_scale_};

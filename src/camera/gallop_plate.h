@@ -71,6 +71,8 @@ class GallopPlate {
     gfx::SourceArea sampled_crop() const;
 
   private:
+    // Samples `sampled`, cut for this screen from a pw × ph painting.
+    GallopPlate(int w, int h, int pw, int ph, SampledPlate sampled);
     // Sets the crop of the view at zoom z and time t.
     void place_crop(double z, double t);
     // The rows of `band` of the crop's view with the veil at `veil_alpha`

@@ -24,14 +24,29 @@ namespace {
 constexpr int COPY_SHARPEN = 36;
 
 // The camera needs two pixels on each axis to have a crop to move in.
-gfx::Surface usable(gfx::Surface pixels, const std::string& name) {
-    if (pixels.width() < 2 || pixels.height() < 2) {
+void check_usable(int width, int height, const std::string& name) {
+    if (width < 2 || height < 2) {
         throw std::runtime_error(name + "painting smaller than 2 x 2 pixels");
     }
+}
+
+gfx::Surface usable(gfx::Surface pixels, const std::string& name) {
+    check_usable(pixels.width(), pixels.height(), name);
     return pixels;
 }
 
+gfx::Surface sharpened(gfx::Surface copy) {
+    gfx::sharpen(copy, COPY_SHARPEN);
+    return copy;
+}
+
 }  // namespace
+
+// The open file with its header read, ready to give its rows.
+struct PlatePainting::Source {
+    gfx::OpenFile file;
+    std::unique_ptr<gfx::PngRows> rows;
+};
 
 PreparedSize prepared_size(int pw, int ph, int w, int h) {
     // The crop is smallest at the deepest zoom with the stride's pulse at its
@@ -51,18 +66,45 @@ PlatePainting::PlatePainting(gfx::Surface pixels)
       width_(full_->width()),
       height_(full_->height()) {}
 
+PlatePainting::PlatePainting(std::shared_ptr<Source> source)
+    : source_(std::move(source)),
+      width_(source_->rows->width()),
+      height_(source_->rows->height()) {}
+
 PlatePainting PlatePainting::load(const std::filesystem::path& path) {
-    return PlatePainting(usable(gfx::load_opaque_image(path), gfx::printable_path(path) + ": "));
+    PlatePainting painting = open(path);
+    painting.full_pixels();
+    return painting;
+}
+
+PlatePainting PlatePainting::open(const std::filesystem::path& path) {
+    return open(gfx::open_image_file(path), path);
+}
+
+PlatePainting PlatePainting::open(gfx::OpenFile file, const std::filesystem::path& name) {
+    auto source = std::make_shared<Source>();
+    source->file = std::move(file);
+    source->rows = std::make_unique<gfx::PngRows>(source->file.get(), name);
+    check_usable(source->rows->width(), source->rows->height(), gfx::printable_path(name) + ": ");
+    return PlatePainting(std::move(source));
+}
+
+void PlatePainting::release() {
+    full_.reset();
+    source_.reset();
 }
 
 PlatePainting PlatePainting::of(gfx::Surface pixels) {
     return PlatePainting(usable(std::move(pixels), ""));
 }
 
-const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() const {
-    if (!full_) {
+const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() {
+    if (full_) return full_;
+    if (!source_) {
         throw std::logic_error("the painting was released before every camera took its pixels");
     }
+    full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
+    source_.reset();
     return full_;
 }
 
@@ -80,12 +122,31 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     }
     const gfx::Surface& painting = *full_pixels();
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
-    gfx::Surface prepared =
-        gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth);
-    gfx::sharpen(prepared, COPY_SHARPEN);
-    auto copy = std::make_shared<const gfx::Surface>(std::move(prepared));
+    auto copy = std::make_shared<const gfx::Surface>(
+        sharpened(gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
+}
+
+SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling) {
+    const PreparedSize size = prepared_size(width_, height_, w, h);
+    const bool copied =
+        (size.width != width_ || size.height != height_) && sampling == PlateSampling::Prepared;
+    if (!copied || full_ || !source_ || source_->rows->interlaced()) {
+        SampledPlate sampled = for_screen(w, h, sampling);
+        release();
+        return sampled;
+    }
+    // Each row of the file is shrunk into the copy as it is decoded: the
+    // same pixels as decoding whole and then scaling.
+    gfx::Surface prepared =
+        gfx::Surface::create_for_overwrite(size.width, size.height, gfx::PixelFormat::Opaque);
+    gfx::PngRows& rows = *source_->rows;
+    gfx::Scaler().scale_streamed(
+        width_, height_, [&rows](std::uint32_t* row) { rows.read_row(row); }, prepared);
+    release();
+    return {std::make_shared<const gfx::Surface>(sharpened(std::move(prepared))),
+            static_cast<double>(size.width) / width_, static_cast<double>(size.height) / height_};
 }
 
 }  // namespace ravelmoor

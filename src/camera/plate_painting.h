@@ -9,11 +9,17 @@
 //   PlatePainting painting = PlatePainting::load(path);  // decoded once
 //   GallopPlate left(1920, 1080, painting);              // shares it
 //   GallopPlate right(1280, 1024, std::move(painting));  // takes it over
+//
+// A painting opened rather than loaded is decoded when a camera first needs
+// its pixels; a camera that takes it over and samples a copy has the copy
+// decoded straight from the file, row by row, so that the full-size painting
+// never exists in memory at all.
 
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "gfx/image_io.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -36,29 +42,48 @@ class PlatePainting {
     // Decodes the painting at `path`; throws std::runtime_error naming the
     // file if it cannot be used (not an image, under 2 × 2 pixels).
     static PlatePainting load(const std::filesystem::path& path);
+    // Reads only the painting's header now, keeping the file open: the same
+    // refusals as load for a file that is not an image or is too small or
+    // too large, while a fault in the pixel data is thrown, naming the file,
+    // by the first call that decodes them.
+    static PlatePainting open(const std::filesystem::path& path);
+    // The same from `file` at its current position; `name` is the file the
+    // messages name.
+    static PlatePainting open(gfx::OpenFile file, const std::filesystem::path& name);
     // A painting already in memory, such as a generated one.
     static PlatePainting of(gfx::Surface pixels);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // Whether the full-size pixels are still held, and a handle that tells
-    // when nothing holds them any more.
+    // Whether the full-size pixels are held (decoded and not let go of), and
+    // a handle that tells when nothing holds them any more.
     bool holds_pixels() const { return full_ != nullptr; }
     std::weak_ptr<const gfx::Surface> pixels() const { return full_; }
 
     // What a camera on a w × h screen samples. Copies are made once per copy
     // size and shared for as long as some camera holds them.
     SampledPlate for_screen(int w, int h, PlateSampling sampling = PlateSampling::Prepared);
-    // Lets go of the full-size pixels; cameras that sample them keep them.
-    void release() { full_.reset(); }
+    // The same as for_screen and then release(), but where the full-size
+    // pixels were not decoded yet and a copy is what the screen samples, the
+    // copy is decoded and shrunk row by row from the file.
+    SampledPlate take_for_screen(int w, int h, PlateSampling sampling = PlateSampling::Prepared);
+    // Lets go of the full-size pixels and the file; cameras that sample them
+    // keep them.
+    void release();
 
   private:
-    explicit PlatePainting(gfx::Surface pixels);
+    struct Source;
 
-    // The full-size pixels; throws std::logic_error once they are released.
-    const std::shared_ptr<const gfx::Surface>& full_pixels() const;
+    explicit PlatePainting(gfx::Surface pixels);
+    explicit PlatePainting(std::shared_ptr<Source> source);
+
+    // The full-size pixels, decoded from the file the first time they are
+    // needed; throws std::logic_error once they are released.
+    const std::shared_ptr<const gfx::Surface>& full_pixels();
 
     std::shared_ptr<const gfx::Surface> full_;
+    // The open file while its pixels are not decoded yet.
+    std::shared_ptr<Source> source_;
     int width_;
     int height_;
     std::vector<std::weak_ptr<const gfx::Surface>> copies_;

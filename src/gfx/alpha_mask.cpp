@@ -37,6 +37,16 @@ std::optional<AlphaMask> AlphaMask::of_single_color(const SurfaceView& source) {
     return mask;
 }
 
+AlphaMask AlphaMask::of_levels(const SurfaceView& levels, Rgb color) {
+    AlphaMask mask(levels.width(), levels.height(), color);
+    for (int y = 0; y < levels.height(); ++y) {
+        const std::uint32_t* pixels = levels.row(y);
+        std::uint8_t* bytes = mask.bytes_.get() + std::ptrdiff_t{y} * mask.width_;
+        for (int x = 0; x < levels.width(); ++x) bytes[x] = unpack(pixels[x]).b;
+    }
+    return mask;
+}
+
 void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination, int x,
           int y, const Rect& clip) {
     assert(!destination.has_alpha());

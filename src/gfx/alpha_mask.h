@@ -25,6 +25,10 @@ class AlphaMask {
     // one colour; nothing for any other source. The surface-wide alpha is
     // given when the mask is blitted.
     static std::optional<AlphaMask> of_single_color(const SurfaceView& source);
+    // A mask of colour `color` whose alphas are the blue bytes of `levels`:
+    // coverage built up in an opaque surface with the blend kernels, white
+    // blended over black giving exactly the alpha union of pixel_ops.h.
+    static AlphaMask of_levels(const SurfaceView& levels, Rgb color);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -86,10 +86,10 @@ TemporaryFile::~TemporaryFile() {
     if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
 }
 
-File TemporaryFile::open_stream(const std::filesystem::path& final_path) const {
+OpenFile TemporaryFile::open_stream(const std::filesystem::path& final_path) const {
     const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw io_error(final_path, std::strerror(errno));
-    File file(::fdopen(fd, "wb"));
+    OpenFile file(::fdopen(fd, "wb"));
     if (!file) {
         const int saved_errno = errno;
         ::close(fd);

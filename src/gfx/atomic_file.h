@@ -6,21 +6,16 @@
 // the final name, and only a complete file is given the final name.
 //
 //   TemporaryFile temporary(path);
-//   File file = temporary.open_stream(path);
+//   OpenFile file = temporary.open_stream(path);
 //   ... write and close `file`, checking every step ...
 //   temporary.commit(path);  // without it, the destructor removes the file
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-namespace gfx {
+#include "gfx/open_file.h"
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+namespace gfx {
 
 class TemporaryFile {
   public:
@@ -31,7 +26,7 @@ class TemporaryFile {
 
     // A stream on the file, with a descriptor of its own; ours stays open
     // for the commit.
-    File open_stream(const std::filesystem::path& final_path) const;
+    OpenFile open_stream(const std::filesystem::path& final_path) const;
 
     // Gives the complete file its final name, replacing what was there.
     void commit(const std::filesystem::path& final_path);

@@ -37,6 +37,8 @@ constexpr std::size_t PNG_FIRST_CHUNK_TYPE_AT = 12;
 constexpr std::size_t PNG_WIDTH_AT = 16;
 constexpr std::size_t PNG_HEIGHT_AT = 20;
 
+using File = OpenFile;
+
 std::runtime_error io_error(const std::filesystem::path& path, const std::string& what) {
     return std::runtime_error(printable_path(path) + ": " + what);
 }
@@ -187,32 +189,33 @@ bool read_png_header(png_structp png, png_infop info, PngHeader& header) {
     return true;
 }
 
-// Decodes every row straight into the surface's rows as B, G, R, A bytes.
-// An interlaced file is read in its seven passes into the same rows, each
-// pass filling in its own pixels, so no second buffer is needed.
-bool read_png_pixels(png_structp png, png_infop info, const SurfaceView& surface) {
+// Sets the conversions to B, G, R, A bytes; returns false when libpng fails.
+// `passes` becomes the number of interlace passes (1 when not interlaced).
+bool prepare_png_rows(png_structp png, png_infop info, int width, int& passes) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_expand(png);    // palette to RGB, grey below 8 bits to 8, tRNS to alpha
     png_set_strip_16(png);  // the high byte of 16-bit samples
     png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
-    const int passes = png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(surface.width()) * 4) {
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) {
         png_error(png, "unexpected row layout after conversion");
     }
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < surface.height(); ++y) {
-            std::uint32_t* row = surface.row(y);
-            png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
-            if (pass == passes - 1) {
-                // An alpha channel from the file is dropped: the painting is opaque.
-                for (int x = 0; x < surface.width(); ++x) row[x] |= OPAQUE_ALPHA_BITS;
-            }
-        }
-    }
     return true;
+}
+
+// Decodes the next row of the current pass into `row`; false when libpng fails.
+bool read_png_row(png_structp png, std::uint32_t* row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+    return true;
+}
+
+// An alpha channel from the file is dropped: the painting is opaque.
+void make_opaque(std::uint32_t* row, int width) {
+    for (int x = 0; x < width; ++x) row[x] |= OPAQUE_ALPHA_BITS;
 }
 
 std::runtime_error decode_error(const std::filesystem::path& path, const PngContext& context) {
@@ -298,14 +301,25 @@ std::uint64_t bytes_left(std::FILE* file) {
 
 }  // namespace
 
-Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
-                          const ImageLimits& limits) {
+// libpng's state for one file, kept between rows.
+struct PngRows::State {
+    explicit State(std::FILE* file) : reader(context) { context.file = file; }
     PngContext context;
-    context.file = file;
-    context.stream_size = bytes_left(file);
-    context.head_size = std::fread(context.head.data(), 1, context.head.size(), file);
-    if (context.head_size < PNG_SIGNATURE_BYTES ||
-        png_sig_cmp(context.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
+    PngReadStruct reader;
+    std::filesystem::path name;
+    int width = 0;
+    int height = 0;
+    int passes = 1;
+    int rows_read = 0;
+};
+
+PngRows::PngRows(std::FILE* file, const std::filesystem::path& name, const ImageLimits& limits) {
+    PngContext head;
+    head.file = file;
+    head.stream_size = bytes_left(file);
+    head.head_size = std::fread(head.head.data(), 1, head.head.size(), file);
+    if (head.head_size < PNG_SIGNATURE_BYTES ||
+        png_sig_cmp(head.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
         if (std::ferror(file)) throw io_error(name, std::strerror(errno));
         throw std::runtime_error(printable_path(name) + " is not a PNG file");
     }
@@ -326,20 +340,71 @@ Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
     };
     // The size is refused from the header alone, before libpng reads on; a
     // header that is not where it belongs is libpng's to report.
-    if (context.head_size == PNG_HEAD_BYTES &&
-        std::memcmp(context.head.data() + PNG_FIRST_CHUNK_TYPE_AT, "IHDR", 4) == 0) {
-        refuse_if_too_large(png_get_uint_32(context.head.data() + PNG_WIDTH_AT),
-                            png_get_uint_32(context.head.data() + PNG_HEIGHT_AT));
+    if (head.head_size == PNG_HEAD_BYTES &&
+        std::memcmp(head.head.data() + PNG_FIRST_CHUNK_TYPE_AT, "IHDR", 4) == 0) {
+        refuse_if_too_large(png_get_uint_32(head.head.data() + PNG_WIDTH_AT),
+                            png_get_uint_32(head.head.data() + PNG_HEIGHT_AT));
     }
-    const PngReadStruct reader(context);
+    state_ = std::make_unique<State>(file);
+    State& state = *state_;
+    state.context.stream_size = head.stream_size;
+    state.context.head = head.head;
+    state.context.head_size = head.head_size;
+    state.name = name;
     PngHeader header;
-    if (!read_png_header(reader.png(), reader.info(), header)) throw decode_error(name, context);
+    if (!read_png_header(state.reader.png(), state.reader.info(), header)) {
+        throw decode_error(name, state.context);
+    }
     refuse_if_too_large(header.width, header.height);
-    Surface image = Surface::create(static_cast<int>(header.width), static_cast<int>(header.height),
-                                    PixelFormat::Opaque);
-    if (!read_png_pixels(reader.png(), reader.info(), image)) throw decode_error(name, context);
+    state.width = static_cast<int>(header.width);
+    state.height = static_cast<int>(header.height);
+    if (!prepare_png_rows(state.reader.png(), state.reader.info(), state.width, state.passes)) {
+        throw decode_error(name, state.context);
+    }
+}
+
+PngRows::~PngRows() = default;
+
+int PngRows::width() const { return state_->width; }
+int PngRows::height() const { return state_->height; }
+bool PngRows::interlaced() const { return state_->passes > 1; }
+
+void PngRows::read_row(std::uint32_t* row) {
+    State& state = *state_;
+    if (state.passes > 1 || state.rows_read >= state.height) {
+        throw std::logic_error("no next row to read in order");
+    }
+    if (!read_png_row(state.reader.png(), row)) throw decode_error(state.name, state.context);
+    make_opaque(row, state.width);
+    ++state.rows_read;
+}
+
+Surface PngRows::read_all() {
+    State& state = *state_;
+    if (state.rows_read != 0) throw std::logic_error("rows were read one by one already");
+    // Every pixel is decoded into the surface, so it is not cleared first.
+    Surface image = Surface::create_for_overwrite(state.width, state.height, PixelFormat::Opaque);
+    // An interlaced file is read in its seven passes into the same rows, each
+    // pass filling in its own pixels, so no second buffer is needed.
+    for (int pass = 0; pass < state.passes; ++pass) {
+        for (int y = 0; y < state.height; ++y) {
+            std::uint32_t* row = image.row(y);
+            if (!read_png_row(state.reader.png(), row)) {
+                throw decode_error(state.name, state.context);
+            }
+            if (pass == state.passes - 1) make_opaque(row, state.width);
+        }
+    }
+    state.rows_read = state.height;
     return image;
 }
+
+Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
+                          const ImageLimits& limits) {
+    return PngRows(file, name, limits).read_all();
+}
+
+OpenFile open_image_file(const std::filesystem::path& path) { return open_regular_file(path); }
 
 Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& limits) {
     const File file = open_regular_file(path);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
+#include "gfx/open_file.h"
 #include "gfx/surface.h"
 
 namespace gfx {
@@ -32,6 +34,41 @@ Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& 
 // current position; `name` is the file the messages name.
 Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
                           const ImageLimits& limits = {});
+
+// `path` opened for decoding, as load_opaque_image opens it: a regular file
+// (a FIFO or a device is refused without blocking); throws
+// std::runtime_error naming the file.
+OpenFile open_image_file(const std::filesystem::path& path);
+
+// A PNG file decoded one row at a time, top to bottom, so that a caller that
+// consumes each row as it comes (a scaler making a smaller copy) never holds
+// the whole image. The pixels and the refusals are those of
+// decode_opaque_png; the constructor reads up to the pixel data.
+//
+//   gfx::PngRows rows(file, path);
+//   for (int y = 0; y < rows.height(); ++y) rows.read_row(line.data());
+class PngRows {
+  public:
+    PngRows(std::FILE* file, const std::filesystem::path& name, const ImageLimits& limits = {});
+    ~PngRows();
+    PngRows(const PngRows&) = delete;
+    PngRows& operator=(const PngRows&) = delete;
+
+    int width() const;
+    int height() const;
+    // An interlaced file gives its rows only in seven passes over the image:
+    // it can be read whole, but not row by row.
+    bool interlaced() const;
+    // Decodes the next row into `row`, width() opaque pixels. Throws
+    // std::logic_error for an interlaced file or past the last row.
+    void read_row(std::uint32_t* row);
+    // Decodes the whole image (no row may have been read before).
+    Surface read_all();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // zlib's compression level for save_png, always with the Sub filter. Fast
 // (level 1) encodes a 1280 × 720 frame several times faster than libpng's

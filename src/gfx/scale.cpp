@@ -219,7 +219,10 @@ std::vector<ScaleTaps> smooth_taps(int source_length, int output_length) {
 }
 
 Surface scale(const SurfaceView& source, int width, int height, ScaleFilter filter) {
-    Surface result = Surface::create(width, height, source.format());
+    // Every pixel is written unless the source is empty.
+    const bool written = source.width() > 0 && source.height() > 0;
+    Surface result = written ? Surface::create_for_overwrite(width, height, source.format())
+                             : Surface::create(width, height, source.format());
     scale_into(source, result, filter);
     result.set_alpha(source.alpha());
     return result;
@@ -494,6 +497,47 @@ void Scaler::scale_area(const SurfaceView& source, AxisArea columns, AxisArea ro
         } else {
             scale_columns(scratch_.data(), column_taps, out, width);
         }
+    }
+}
+
+void Scaler::scale_streamed(int source_width, int source_height,
+                            const std::function<void(std::uint32_t*)>& next_row,
+                            const SurfaceView& destination) {
+    const int width = destination.width();
+    const int height = destination.height();
+    if (width == 0 || height == 0 || source_width <= 0 || source_height <= 0) return;
+    plan({source_width, 0, static_cast<double>(source_width)},
+         {source_height, 0, static_cast<double>(source_height)}, width, height);
+    // Each output row's taps are a run of source rows that starts and ends no
+    // earlier than the previous row's, and is at most row_taps_ long: a ring
+    // of that many rows holds every run whole.
+    const int ring_rows = row_taps_;
+    const auto stride = static_cast<std::size_t>((source_width + 15) / 16 * 16);
+    std::vector<std::uint32_t> ring(stride * static_cast<std::size_t>(ring_rows));
+    const auto ring_row = [&](int source_row) {
+        return ring.data() + static_cast<std::size_t>(source_row % ring_rows) * stride;
+    };
+    const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
+    const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
+    const kernels::ColumnTaps column_taps{
+        column_taps_,           column_first_.data(),
+        column_weights_.data(), column_blocks_,
+        quad_first_.data(),     quad_lanes_.data(),
+        quad_weights_.data(),   column_shuffled_ ? quad_shuffles_.data() : nullptr};
+    const bool columns_copied = source_width == width;
+    int loaded = 0;
+    for (int y = 0; y < height; ++y) {
+        const int first = row_first_[y];
+        const int count = row_count_[y];
+        assert(first + ring_rows >= loaded);
+        while (loaded < first + count) next_row(ring_row(loaded++));
+        for (int k = 0; k < count; ++k) row_pointers_[k] = ring_row(first + k);
+        std::uint32_t* out = destination.row(y);
+        std::uint32_t* filtered = columns_copied ? out : scratch_.data();
+        scale_rows(row_pointers_.data(),
+                   row_weights_.data() + static_cast<std::size_t>(y) * row_taps_, count, filtered,
+                   source_width);
+        if (!columns_copied) scale_columns(scratch_.data(), column_taps, out, width);
     }
 }
 

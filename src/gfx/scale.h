@@ -43,6 +43,7 @@
 //   scaler.scale(painting.view().sub(crop), screen);
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gfx/surface.h"
@@ -102,6 +103,15 @@ class Scaler {
     // then the veil. The tables are rebuilt whenever an axis's area moves.
     void scale(const SurfaceView& source, const SourceArea& area, const SurfaceView& destination,
                Veil veil, const Rect& band);
+
+    // A source that arrives row by row, top to bottom (from a decoder),
+    // scaled to fill `destination`: `next_row` writes the next source row,
+    // `source_width` pixels, where it is told. Only the few source rows an
+    // output row needs at once are held, never the whole source. Writes the
+    // same pixels as scale(source, destination).
+    void scale_streamed(int source_width, int source_height,
+                        const std::function<void(std::uint32_t*)>& next_row,
+                        const SurfaceView& destination);
 
   private:
     // One axis of the source as the tables see it: `length` whole pixels,

@@ -15,6 +15,11 @@ Sprite::Sprite(Surface pixels)
     if (!mask_) pixels_ = std::move(pixels);
 }
 
+Sprite::Sprite(AlphaMask mask, std::uint8_t alpha)
+    : width_(mask.width()), height_(mask.height()), alpha_(alpha) {
+    mask_.emplace(std::move(mask));
+}
+
 Surface Sprite::pixels() const {
     if (!mask_) return pixels_.copy();
     Surface rebuilt = Surface::create(width_, height_, PixelFormat::Alpha);

@@ -21,6 +21,8 @@ class Sprite {
     // Takes a surface with per-pixel alpha and keeps its mask instead when it
     // is of one colour; its surface-wide alpha is kept either way.
     explicit Sprite(Surface pixels);
+    // Keeps `mask`, at surface-wide alpha `alpha`.
+    explicit Sprite(AlphaMask mask, std::uint8_t alpha = 255);
 
     int width() const { return width_; }
     int height() const { return height_; }

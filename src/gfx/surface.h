@@ -96,6 +96,13 @@ class Surface {
     // Throws std::length_error when a side is negative or the size overflows,
     // and std::bad_alloc when memory runs out.
     static Surface create(int width, int height, PixelFormat format);
+    // The same storage with its pixels left undefined, for a caller that
+    // writes every pixel before anything reads one (a decoder, a scaler):
+    // clearing first would be a pass over memory that is overwritten at once.
+    // A large one is asked for in huge pages where the system offers them,
+    // since it is touched whole and at once, and the first touch of memory
+    // costs a fault per page.
+    static Surface create_for_overwrite(int width, int height, PixelFormat format);
 
     Surface(Surface&&) noexcept = default;
     Surface& operator=(Surface&&) noexcept = default;
@@ -124,11 +131,14 @@ class Surface {
     void fill(Rgb color) const { view_.fill(color); }
 
   private:
-    struct FreeDeleter {
+    // Frees either kind of block: from malloc (bytes 0) or mapped (its bytes).
+    struct BlockDeleter {
+        std::size_t mapped_bytes;  // value-initialised to 0 with the pointer
         void operator()(void* block) const;
     };
+    static Surface allocate(int width, int height, PixelFormat format, bool cleared);
     // The allocation, whose start may lie before the aligned first row.
-    std::unique_ptr<void, FreeDeleter> storage_;
+    std::unique_ptr<void, BlockDeleter> storage_;
     SurfaceView view_;
 };
 

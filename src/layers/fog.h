@@ -31,6 +31,7 @@ class FogBank {
   public:
     // `speed` in pixels per second; positive moves the fog leftward.
     FogBank(gfx::Surface layer, int w, int top, double speed);
+    FogBank(gfx::Sprite layer, int w, int top, double speed);
 
     // Advances the scroll offset by dt·speed·mult and draws the band.
     void step(const gfx::SurfaceView& screen, double dt, double mult = 1.0);

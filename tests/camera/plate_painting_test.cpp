@@ -242,6 +242,52 @@ TEST_F(PlatePaintingTest, RebuiltForANewSizeFromTheFileAlone) {
     }
 }
 
+TEST_F(PlatePaintingTest, OpenedPaintingTakenOverGivesTheSameCopyWithoutTheFullPixels) {
+    // The copy shrunk row by row from the file must be the copy made from the
+    // decoded painting, to the byte; for the painting's own size, the full
+    // pixels are decoded whole.
+    PlatePainting loaded = PlatePainting::load(path());
+    for (const auto& [w, h] : {std::pair{640, 360}, {480, 360}, {270, 480}, {1920, 1080}}) {
+        PlatePainting opened = PlatePainting::open(path());
+        EXPECT_EQ(opened.width(), 1920);
+        EXPECT_EQ(opened.height(), 1080);
+        EXPECT_FALSE(opened.holds_pixels()) << "opening decoded the pixels";
+        const SampledPlate expected = loaded.for_screen(w, h);
+        const SampledPlate taken = opened.take_for_screen(w, h);
+        EXPECT_FALSE(opened.holds_pixels());
+        EXPECT_DOUBLE_EQ(taken.x_scale, expected.x_scale);
+        EXPECT_DOUBLE_EQ(taken.y_scale, expected.y_scale);
+        ASSERT_EQ(taken.pixels->width(), expected.pixels->width()) << w << "x" << h;
+        ASSERT_EQ(taken.pixels->height(), expected.pixels->height()) << w << "x" << h;
+        EXPECT_EQ(difference(*taken.pixels, *expected.pixels).largest, 0) << w << "x" << h;
+        EXPECT_THROW(opened.for_screen(w, h), std::logic_error);
+    }
+}
+
+TEST_F(PlatePaintingTest, BrokenPixelDataInAnOpenedPaintingIsReportedWhenDecoded) {
+    // The header is sound, so opening succeeds; the decode that needs the
+    // pixels reports the file, whichever way it decodes.
+    const fs::path broken = directory_->path() / "truncated.png";
+    const auto bytes = fs::file_size(path());
+    fs::copy_file(path(), broken, fs::copy_options::overwrite_existing);
+    fs::resize_file(broken, bytes / 2);
+    for (const bool whole : {false, true}) {
+        PlatePainting opened = PlatePainting::open(broken);
+        try {
+            if (whole) {
+                opened.for_screen(1920, 1080);
+            } else {
+                opened.take_for_screen(640, 360);
+            }
+            ADD_FAILURE() << "decoded half a file";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("truncated.png"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_THROW(PlatePainting::open(directory_->path() / "missing.png"), std::runtime_error);
+}
+
 // A copy some camera still holds is shared after the release; whatever needs
 // the full-size pixels, a new copy or the painting itself, is refused.
 TEST_F(PlatePaintingTest, ReleasedPaintingRefusesToPrepareMore) {

@@ -172,6 +172,23 @@ TEST(ImageIoTest, EveryPngFlavourDecodesToItsColoursOpaque) {
         const Surface decoded = load_opaque_image(path);
         EXPECT_EQ(decoded.format(), PixelFormat::Opaque);
         EXPECT_TRUE(same_pixels(decoded, image.expected));
+
+        // Row by row, the same pixels where the file keeps its rows in order;
+        // an interlaced file refuses, and no row is given past the last.
+        const OpenFile file = open_image_file(path);
+        PngRows rows(file.get(), path);
+        ASSERT_EQ(rows.width(), decoded.width());
+        ASSERT_EQ(rows.height(), decoded.height());
+        EXPECT_EQ(rows.interlaced(), flavour.interlaced);
+        std::vector<std::uint32_t> extra(static_cast<std::size_t>(rows.width()));
+        if (flavour.interlaced) {
+            EXPECT_THROW(rows.read_row(extra.data()), std::logic_error);
+            continue;
+        }
+        const Surface by_rows = Surface::create(rows.width(), rows.height(), PixelFormat::Opaque);
+        for (int y = 0; y < rows.height(); ++y) rows.read_row(by_rows.row(y));
+        EXPECT_TRUE(same_pixels(by_rows, image.expected));
+        EXPECT_THROW(rows.read_row(extra.data()), std::logic_error);
     }
 }
 

@@ -308,6 +308,31 @@ TEST(Scaler, BandByBandMatchesTheWholeScale) {
     }
 }
 
+TEST(Scaler, StreamedRowByRowMatchesTheWholeScale) {
+    std::mt19937 engine(12);
+    const Surface painting = random_surface(engine, 70, 45, PixelFormat::Opaque);
+    // Shrinking both axes (mildly, and by more than 2 so that runs of rows
+    // overlap and skip), one axis copied, growing, and copying.
+    const std::pair<int, int> sizes[] = {{53, 31}, {70, 19}, {29, 45}, {9, 4}, {97, 64}, {70, 45}};
+    Scaler streamed;
+    for (const auto& [width, height] : sizes) {
+        const Surface whole = Surface::create(width, height, PixelFormat::Opaque);
+        Scaler().scale(painting, whole);
+        Surface from_rows = Surface::create(width, height, PixelFormat::Opaque);
+        int given = 0;
+        streamed.scale_streamed(
+            painting.width(), painting.height(),
+            [&](std::uint32_t* row) {
+                ASSERT_LT(given, painting.height());
+                std::copy_n(painting.row(given), painting.width(), row);
+                ++given;
+            },
+            from_rows);
+        EXPECT_EQ(words(from_rows), words(whole)) << width << "x" << height;
+        EXPECT_EQ(given, painting.height()) << width << "x" << height;
+    }
+}
+
 // Each output pixel's area average over [start + i * L, start + (i + 1) * L)
 // per axis, in real arithmetic: what a SourceArea's byte weights approximate.
 std::vector<double> area_weights(double start, double span, int output, int i, int length,

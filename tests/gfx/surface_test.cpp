@@ -43,6 +43,33 @@ TEST(Surface, RowsStartOnCacheLinesAndPitchCountsPixels) {
     }
 }
 
+TEST(Surface, SurfacesForOverwriteHoldEveryPixelWrittenAndCopyWhole) {
+    // Small ones come from the heap, large ones (here 9.5 MB) are mapped on
+    // their own, in huge pages where offered: either way rows are aligned,
+    // every pixel holds what was written, and copies are exact.
+    for (const auto& [w, h] : {std::pair{37, 5}, {1921, 1237}}) {
+        const Surface surface = Surface::create_for_overwrite(w, h, PixelFormat::Opaque);
+        ASSERT_EQ(surface.width(), w);
+        ASSERT_EQ(surface.height(), h);
+        ASSERT_GE(surface.pitch(), w);
+        for (int y = 0; y < h; ++y) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(surface.row(y)) % 64, 0u);
+            for (int x = 0; x < w; ++x) {
+                surface.row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 131);
+            }
+        }
+        const Surface copy = surface.copy();
+        bool same = true;
+        for (int y = 0; y < h && same; ++y) {
+            for (int x = 0; x < w && same; ++x) {
+                same =
+                    copy.row(y)[x] == (0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 131));
+            }
+        }
+        EXPECT_TRUE(same) << w << "x" << h;
+    }
+}
+
 TEST(Surface, OpaqueSurfacesKeepTheirAlphaByteAt255) {
     Surface surface = Surface::create(2, 2, PixelFormat::Opaque);
     surface.set_pixel(0, 0, {1, 2, 3, 4});

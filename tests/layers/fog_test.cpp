@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "gfx/blit.h"
+#include "gfx/random.h"
+#include "layers/soft_disc.h"
 #include "support/test_plate.h"
 
 namespace ravelmoor {
@@ -187,6 +189,46 @@ TEST(BuildFog, TopRowIsTransparentAndColoursAreTheTint) {
         }
     }
     EXPECT_GT(tinted, 300 * 90 / 4);
+}
+
+TEST(BuildFog, SameBandAsBlendingTheBlobsOntoAlphaAndFeathering) {
+    // The band as the arithmetic states it: each tinted blob blended onto a
+    // band with its own alpha (colour kept, alpha united), three copies a
+    // band's width apart, then the top edge feathered.
+    struct Band {
+        int w;
+        int band_h;
+        int density;
+        std::uint32_t seed;
+        double rmin;
+        double rmax;
+        double alpha;
+    };
+    for (const Band& b : {Band{300, 90, 40, 67, 8, 30, 32}, Band{173, 61, 25, 5, 4, 50, 255},
+                          Band{64, 7, 9, 91, 2, 9, 120}}) {
+        gfx::Surface expected = gfx::Surface::create(b.w, b.band_h, gfx::PixelFormat::Alpha);
+        gfx::Random rng(b.seed);
+        for (int blob = 0; blob < b.density; ++blob) {
+            const int r = static_cast<int>(rng.uniform(b.rmin, b.rmax));
+            const gfx::Surface sprite = soft_disc(r, FOG_TINT, b.alpha);
+            const double x = rng.uniform(-r, b.w);
+            const double y = rng.uniform(b.band_h * 0.3, b.band_h * 0.98);
+            for (const double xx : {x - b.w, x, x + b.w}) {
+                gfx::blit(sprite.view(), expected.view(), xx - r, y - r);
+            }
+        }
+        feather_top_edge(expected.view());
+        // Where the feather takes all alpha away only the colour is left,
+        // which no drawing reads.
+        for (int y = 0; y < b.band_h; ++y) {
+            for (int x = 0; x < b.w; ++x) {
+                if (expected.pixel(x, y).a == 0) expected.set_pixel(x, y, {0, 0, 0, 0});
+            }
+        }
+        const gfx::Surface band =
+            build_fog(b.w, b.band_h, b.density, b.seed, b.rmin, b.rmax, b.alpha, FOG_TINT);
+        EXPECT_TRUE(testing_support::same_pixels(band, expected)) << b.w << "x" << b.band_h;
+    }
 }
 
 TEST(BuildFog, BlobsWrapAcrossTheSideEdges) {
