@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/sdl_window.h"
+
 namespace ravelmoor {
 
 namespace {
@@ -225,10 +227,11 @@ std::optional<std::string> choose_presentable_visual() {
     return std::nullopt;
 }
 
-void follow_x_window(SDL_Window* window) {
+void follow_x_window(const Display& window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(SdlAccess::window(window), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
         throw std::runtime_error("the host's window is not an X11 window");
     }
     ::Display* display = info.info.x11.display;
