@@ -1,5 +1,5 @@
 # Fails when a file in one folder of src/ includes a header from a folder it
-# may not use, or an SDL or X11 header outside src/platform/ and src/app/.
+# may not use, or an SDL or X11 header outside src/platform/.
 # Each library runs it over its own folder before it compiles, so a wrong
 # include stops the build.
 #
@@ -9,7 +9,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 set(SOURCE_FOLDERS app platform scene layers camera gfx)
-set(WINDOW_SYSTEM_FOLDERS app platform)
+set(WINDOW_SYSTEM_FOLDERS platform)
 
 string(REPLACE "," ";" allowed "${ALLOWED}")
 file(GLOB files "${SOURCE_DIR}/${FOLDER}/*.h" "${SOURCE_DIR}/${FOLDER}/*.cpp")

@@ -1,6 +1,5 @@
 #include "app/capture.h"
 
-#include <SDL.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "platform/environment.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
+#include "platform/video.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -94,11 +94,11 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     // begin, Ctrl-C and SIGTERM keep their default action and end the
     // program at once, however long the painting takes to decode: nothing
     // has been written yet that could be left half done.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    set_video_hint(VideoHint::NoSignalHandlers, "1");
     // An empty value counts as none: SDL would take it as "any driver" and
     // open a window on the user's display.
     set_when_unset("SDL_VIDEODRIVER", "dummy");
-    SdlSession sdl(SDL_INIT_VIDEO);
+    VideoSession video;
     Display display = Display::open_capture(w, h);
     Scene scene(w, h, located_plate());
     create_output_directory(out_dir);

@@ -232,10 +232,10 @@ CommandLine read_command_line(const std::vector<std::string>& argv,
         const auto flag_index = static_cast<std::size_t>(window_id - args.begin()) + 1;
         command_line.host.source = argv[flag_index];
         if (flag_index + 1 < argv.size()) command_line.host.id_text = argv[flag_index + 1];
-    } else if (window_variable && !window_variable->empty()) {
+    } else if (window_variable) {
         command_line.mode = RunMode::HostWindowSaver;
         command_line.host.source = WINDOW_ID_VARIABLE;
-        command_line.host.id_text = window_variable;
+        command_line.host.id_text = *window_variable;
     } else if (has(WINDOWED_FLAG)) {
         command_line.mode = RunMode::WindowedSaver;
     } else {

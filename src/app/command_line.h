@@ -61,9 +61,9 @@ struct CommandLine {
 };
 
 // `argv` is the whole argument vector; its first element, the program's
-// name, is never examined. `window_variable` is XSCREENSAVER_WINDOW's value,
-// if it is set; an empty value counts as unset, the way a shell's `VAR=`
-// clears a variable.
+// name, is never examined. `window_variable` is XSCREENSAVER_WINDOW's value
+// as environment_value() reads it: an empty value counts as unset, the way a
+// shell's `VAR=` clears a variable.
 CommandLine read_command_line(const std::vector<std::string>& argv,
                               const std::optional<std::string>& window_variable = std::nullopt);
 

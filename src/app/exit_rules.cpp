@@ -4,19 +4,19 @@
 
 namespace ravelmoor {
 
-void ExitRules::observe(const SDL_Event& event, double t) {
-    switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_MOUSEBUTTONDOWN:
+void ExitRules::observe(const InputEvent& event, double t) {
+    switch (event.kind) {
+        case InputEvent::Kind::Key:
+        case InputEvent::Kind::Button:
         // A turn of the wheel is a hand on the mouse as much as a click is.
-        case SDL_MOUSEWHEEL:
-        case SDL_QUIT:
+        case InputEvent::Kind::Wheel:
+        case InputEvent::Kind::Quit:
             running_ = false;
             break;
-        case SDL_MOUSEMOTION:
-            observe_motion({event.motion.x, event.motion.y}, t);
+        case InputEvent::Kind::PointerMotion:
+            observe_motion({event.x, event.y}, t);
             break;
-        default:
+        case InputEvent::Kind::DisplayChange:
             break;
     }
 }

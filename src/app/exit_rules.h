@@ -9,9 +9,9 @@
 // what is left of the desktop) and the windows move under it: the reference
 // is then taken afresh, after another grace period.
 
-#include <SDL.h>
-
 #include <optional>
+
+#include "platform/input.h"
 
 namespace ravelmoor {
 
@@ -27,7 +27,7 @@ struct PointerPosition {
 class ExitRules {
   public:
     // Applies the rules to one event taken in the frame whose time is t.
-    void observe(const SDL_Event& event, double t);
+    void observe(const InputEvent& event, double t);
     // Forgets the pointer's reference; the first motion after t +
     // POINTER_GRACE fixes the next one. Presses still end the run meanwhile.
     void restart_pointer(double t);

@@ -1,6 +1,5 @@
 #include "app/run_main.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -80,10 +79,8 @@ void never_autolaunch_a_bus() { set_when_unset("DBUS_SESSION_BUS_ADDRESS", "unix
 int run_main(const std::vector<std::string>& argv) {
     never_autolaunch_a_bus();
     try {
-        const char* window_variable = std::getenv(std::string(WINDOW_ID_VARIABLE).c_str());
-        return run_mode(read_command_line(argv, window_variable != nullptr
-                                                    ? std::optional<std::string>(window_variable)
-                                                    : std::nullopt));
+        return run_mode(
+            read_command_line(argv, environment_value(std::string(WINDOW_ID_VARIABLE).c_str())));
     } catch (const PlateNotFound& missing) {
         std::cerr << missing.what() << '\n';
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,5 @@
 #include "app/saver.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -31,9 +30,11 @@
 #include "platform/descriptors.h"
 #include "platform/display.h"
 #include "platform/environment.h"
+#include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
+#include "platform/video.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
 #include "scene/scene.h"
@@ -57,7 +58,7 @@ void use_utf8_characters() {
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
 // may only try the display servers the environment names. An X window id
 // means nothing to any driver but X11's.
-std::unique_ptr<SdlSession> start_video(SaverWindow window) {
+std::unique_ptr<VideoSession> start_video(SaverWindow window) {
     std::string servers;
     if (!environment_value("SDL_VIDEODRIVER")) {
         // An empty value would hide the driver list below from SDL.
@@ -83,7 +84,7 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
                     ? "no display (DISPLAY is not set)"
                     : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        set_video_hint(VideoHint::VideoDriver, drivers);
     }
     const std::string named = servers.empty() ? "the display server" : servers;
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
@@ -91,7 +92,7 @@ std::unique_ptr<SdlSession> start_video(SaverWindow window) {
                               std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
                           DISPLAY_ANSWER_LIMIT);
     try {
-        auto session = std::make_unique<SdlSession>(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        auto session = std::make_unique<VideoSession>();
         watch.finish();
         return session;
     } catch (const std::runtime_error&) {
@@ -113,33 +114,14 @@ struct Output {
 
     bool showing() const {
         if (visibility) return visibility->showing();
-        return (SDL_GetWindowFlags(display.window()) &
-                (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+        return !display.hidden();
     }
 };
-
-// The monitors SDL reports, one index for each distinct area: mirrored
-// outputs show the same pixels, and a window apiece would only draw them
-// twice.
-std::vector<int> distinct_monitors() {
-    const int monitors = SDL_GetNumVideoDisplays();
-    std::vector<MonitorArea> seen;
-    std::vector<int> chosen;
-    for (int index = 0; index < monitors; ++index) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(index, &bounds) != 0) continue;
-        const MonitorArea area{bounds.x, bounds.y, bounds.w, bounds.h};
-        if (std::find(seen.begin(), seen.end(), area) != seen.end()) continue;
-        seen.push_back(area);
-        chosen.push_back(index);
-    }
-    return chosen;
-}
 
 // Lets a window of our own tell whether it can be seen; SDL's flags say
 // nothing of a window covered by others.
 void watch_visibility(Output& output) {
-    if (const std::optional<unsigned long> id = x_window_of(output.display.window())) {
+    if (const std::optional<unsigned long> id = x_window_of(output.display)) {
         output.visibility = std::make_unique<XWindowVisibility>(*id);
     }
 }
@@ -158,8 +140,7 @@ std::vector<Output> open_fullscreen_outputs() {
 // Before any window opens or scene is built: SDL opens its windows with the
 // screen's own visual, which on a 30-bit screen it cannot draw into.
 void refuse_unpresentable_screen() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::string_view(driver) != "x11") return;
+    if (current_video_driver() != "x11") return;
     if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
 }
 
@@ -172,7 +153,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
                 throw std::runtime_error(*problem);
             }
             outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr});
-            follow_x_window(outputs.back().display.window());
+            follow_x_window(outputs.back().display);
             outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
             break;
         case SaverWindow::Windowed: {
@@ -194,29 +175,13 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
     return outputs;
 }
 
-// SDL reports a motion relative to the window it happened in. With a window
-// per monitor the pointer's reference is kept in desktop coordinates instead,
-// so a pointer that crosses to the next monitor counts the distance it really
-// moved, not the jump between the two windows' corners.
-SDL_Event on_desktop(SDL_Event event) {
-    if (event.type != SDL_MOUSEMOTION) return event;
-    if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID)) {
-        int x = 0;
-        int y = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        event.motion.x += x;
-        event.motion.y += y;
-    }
-    return event;
-}
-
 // SDL's settings for a saver, given before SDL starts.
 void set_sdl_hints(bool host) {
     // Hosts end or reset their saver with signals that SDL's own handlers
     // would turn into a quit event or let kill us; InterruptWatch has them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    set_video_hint(VideoHint::NoSignalHandlers, "1");
     // A screensaver that kept the monitor awake would defeat its purpose.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    set_video_hint(VideoHint::AllowScreensaver, "1");
     // Every pixel is drawn in software, so on X11 the frame goes straight to
     // the display server; left to itself SDL would route it through an
     // OpenGL texture (and recreate the window for it), which without a GPU
@@ -224,11 +189,11 @@ void set_sdl_hints(bool host) {
     // OpenGL context also lands frames misplaced once the host resizes the
     // window, so there the setting overrides even the environment.
     // use_driver_framebuffer() undoes it where the driver has no other way.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0",
-                            host ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
+    set_video_hint(VideoHint::FramebufferAcceleration, "0",
+                   host ? HintPriority::Override : HintPriority::Normal);
     // SDL drops a click that arrives with the window's focus; here every
     // click must end the run.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    set_video_hint(VideoHint::MouseFocusClickthrough, "1");
 }
 
 // How long the monitors' layout must rest before the windows follow it:
@@ -241,9 +206,8 @@ constexpr double LAYOUT_SETTLE = 0.2;  // seconds
 // GPU). Read when the first window surface is made, so it may change once the
 // driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
 void use_driver_framebuffer() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::string_view(driver) == "wayland") {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    if (current_video_driver() == "wayland") {
+        set_video_hint(VideoHint::FramebufferAcceleration, "1");
     }
 }
 
@@ -315,7 +279,7 @@ constexpr int SAVER_DESCRIPTORS = 16;
 struct Session {
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
-    std::unique_ptr<SdlSession> sdl;
+    std::unique_ptr<VideoSession> video;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
@@ -365,11 +329,8 @@ bool follow_layout(Session& session) {
         // SDL would refuse to start on a screen with no monitor lit.
         if (session.monitor_areas.empty()) return false;
         // SDL reads X11's monitors only as its video starts.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            throw std::runtime_error("cannot start SDL video again: " + sdl_reason());
-        }
-        SDL_ShowCursor(SDL_DISABLE);
+        restart_video();
+        hide_cursor();
     }
     if (distinct_monitors().empty()) return false;
     session.outputs = open_fullscreen_outputs();
@@ -398,12 +359,12 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.sdl = start_video(target.window);
+    session.video = start_video(target.window);
     use_driver_framebuffer();
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
-    if (!host) SDL_ShowCursor(SDL_DISABLE);
-    if (!host && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    if (!host) hide_cursor();
+    if (!host && current_video_driver() == "x11") {
         session.monitors = XMonitorWatch::open();
         if (session.monitors) session.monitor_areas = session.monitors->areas();
         // A server whose RandR lists no lit output (a nested one, say) tells
@@ -421,14 +382,12 @@ bool open_session(const SaverTarget& target, Session& session) {
 }
 
 // Whether the monitors' layout changed, as told since the last frame. Asked
-// after the frame's SDL events are taken: the X server moves the pointer as
-// it changes the layout, and the news of both leave it together.
-bool layout_changed(Session& session, const std::vector<SDL_Event>& events) {
+// after the frame's input is taken: the X server moves the pointer as it
+// changes the layout, and the news of both leave it together.
+bool layout_changed(Session& session, const std::vector<InputEvent>& events) {
     if (session.monitors) return session.monitors->changed();
-    return std::any_of(events.begin(), events.end(), [](const SDL_Event& event) {
-        return event.type == SDL_DISPLAYEVENT &&
-               (event.display.event == SDL_DISPLAYEVENT_CONNECTED ||
-                event.display.event == SDL_DISPLAYEVENT_DISCONNECTED);
+    return std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
+        return event.kind == InputEvent::Kind::DisplayChange;
     });
 }
 
@@ -446,24 +405,22 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
     std::optional<FpsReadout> readout;
     if (target.show_fps) readout.emplace(clock_seconds(), process_cpu_seconds());
     std::optional<double> layout_changed_at;
-    std::vector<SDL_Event> events;
+    std::vector<InputEvent> events;
 
     while (exit_rules.running() && interrupts.caught() == 0) {
         DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
-        events.clear();
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) events.push_back(event);
+        take_input(events);
         if (!host && layout_changed(session, events)) {
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
             exit_rules.restart_pointer(t);
             layout_changed_at = t;
         }
-        for (const SDL_Event& taken : events) {
+        for (const InputEvent& taken : events) {
             // The host owns the keyboard and the pointer; only a quit request
             // reaches us from it.
-            if (!host || taken.type == SDL_QUIT) exit_rules.observe(on_desktop(taken), t);
+            if (!host || taken.kind == InputEvent::Kind::Quit) exit_rules.observe(taken, t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
         if (layout_changed_at && t - *layout_changed_at >= LAYOUT_SETTLE) {

@@ -1,7 +1,11 @@
 #include "platform/display.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <stdexcept>
+
+#include "platform/sdl_window.h"
 
 namespace ravelmoor {
 
@@ -39,19 +43,33 @@ bool holds_gfx_words(const SDL_Surface& surface) {
 
 }  // namespace
 
+struct Display::Window {
+    SDL_Window* sdl = nullptr;
+    SDL_Surface* locked = nullptr;
+};
+
+void Display::WindowDestroyer::operator()(Window* window) const {
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+SDL_Window* SdlAccess::window(const Display& display) { return display.window_->sdl; }
+
+SDL_Surface* SdlAccess::window_surface(const Display& display) {
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window_->sdl);
+    if (surface == nullptr) {
+        throw sdl_error("cannot reach the window's pixels", no_framebuffer_reason());
+    }
+    return surface;
+}
+
 std::string sdl_reason(const std::string& fallback) {
     const char* error = SDL_GetError();
     if (error != nullptr && *error != '\0') return error;
     return fallback.empty() ? "SDL gave no reason" : fallback;
 }
 
-SdlSession::SdlSession(Uint32 subsystems) {
-    if (SDL_Init(subsystems) != 0) throw sdl_error("cannot start SDL video");
-}
-
-SdlSession::~SdlSession() { SDL_Quit(); }
-
-Display::Display(SDL_Window* window, int w, int h) : window_(window), width_(w), height_(h) {}
+Display::Display(Window* window, int w, int h) : window_(window), width_(w), height_(h) {}
 
 Display::~Display() {
     if (window_) unlock();
@@ -60,7 +78,7 @@ Display::~Display() {
 Display Display::open_window(const std::string& caption, int x, int y, int w, int h) {
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
     if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
-    return Display(window, w, h);
+    return Display(new Window{.sdl = window}, w, h);
 }
 
 Display Display::open_fullscreen(const std::string& caption, int index) {
@@ -74,7 +92,7 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
     if (window == nullptr) {
         throw sdl_error("cannot open a " + size_text(desktop.w, desktop.h) + " fullscreen window");
     }
-    return Display(window, desktop.w, desktop.h);
+    return Display(new Window{.sdl = window}, desktop.w, desktop.h);
 }
 
 Display Display::open_host(unsigned long window_id) {
@@ -83,13 +101,13 @@ Display Display::open_host(unsigned long window_id) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    return Display(window, w, h);
+    return Display(new Window{.sdl = window}, w, h);
 }
 
 bool Display::follow_window_size() {
     int w = 0;
     int h = 0;
-    SDL_GetWindowSize(window_.get(), &w, &h);
+    SDL_GetWindowSize(window_->sdl, &w, &h);
     if (w == width_ && h == height_) return false;
     width_ = w;
     height_ = h;
@@ -101,21 +119,17 @@ Display Display::open_capture(int w, int h) {
     SDL_Window* window =
         SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
     if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " display");
-    return Display(window, w, h);
+    return Display(new Window{.sdl = window}, w, h);
 }
 
-SDL_Surface* Display::window_surface() const {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
-    if (surface == nullptr) {
-        throw sdl_error("cannot reach the window's pixels", no_framebuffer_reason());
-    }
-    return surface;
+bool Display::hidden() const {
+    return (SDL_GetWindowFlags(window_->sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
 gfx::SurfaceView Display::begin_frame() {
     // Asked every frame: SDL replaces the window surface when the window's
     // size changes under us.
-    SDL_Surface* surface = window_surface();
+    SDL_Surface* surface = SdlAccess::window_surface(*this);
     drawing_own_ = !holds_gfx_words(*surface) || surface->w != width_ || surface->h != height_;
     if (drawing_own_) {
         if (own_.width() == 0) {
@@ -125,7 +139,7 @@ gfx::SurfaceView Display::begin_frame() {
     }
     if (SDL_MUSTLOCK(surface)) {
         if (SDL_LockSurface(surface) != 0) throw sdl_error("cannot lock the window surface");
-        locked_ = surface;
+        window_->locked = surface;
     }
     return gfx::SurfaceView(static_cast<std::uint32_t*>(surface->pixels), width_, height_,
                             surface->pitch / static_cast<int>(sizeof(std::uint32_t)),
@@ -137,12 +151,12 @@ void Display::end_frame(Presentation presentation) {
         unlock();
         return;
     }
-    SDL_Surface* surface = window_surface();
+    SDL_Surface* surface = SdlAccess::window_surface(*this);
     if (drawing_own_) {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
             throw sdl_error("cannot lock the window surface");
         }
-        locked_ = SDL_MUSTLOCK(surface) ? surface : nullptr;
+        window_->locked = SDL_MUSTLOCK(surface) ? surface : nullptr;
         // Only the part both surfaces share, should the window's have changed size.
         const int w = std::min(width_, surface->w);
         const int h = std::min(height_, surface->h);
@@ -153,12 +167,12 @@ void Display::end_frame(Presentation presentation) {
         if (converted != 0) throw sdl_error("cannot convert the frame to the window's format");
     }
     unlock();
-    if (SDL_UpdateWindowSurface(window_.get()) != 0) throw sdl_error("cannot show the frame");
+    if (SDL_UpdateWindowSurface(window_->sdl) != 0) throw sdl_error("cannot show the frame");
 }
 
 void Display::unlock() {
-    if (locked_ != nullptr) SDL_UnlockSurface(locked_);
-    locked_ = nullptr;
+    if (window_->locked != nullptr) SDL_UnlockSurface(window_->locked);
+    window_->locked = nullptr;
 }
 
 }  // namespace ravelmoor

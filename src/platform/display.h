@@ -1,15 +1,12 @@
 #pragma once
 
 // The output surface the scene draws into: an SDL window's surface, owned
-// for the run (or, for a host's window, only borrowed), and SDL itself,
-// started and shut down by RAII.
+// for the run (or, for a host's window, only borrowed).
 //
 // When the window surface holds 0xXXRRGGBB words (SDL's RGB888 or ARGB8888,
 // the gfx layout) the scene draws straight into it; otherwise, or if the
 // window's surface no longer has the scene's size, the scene draws into a
 // surface of our own that is converted into the window's at present time.
-
-#include <SDL.h>
 
 #include <memory>
 #include <string>
@@ -22,15 +19,6 @@ namespace ravelmoor {
 // reason") when SDL failed without setting one, so no diagnostic ends in an
 // empty reason.
 std::string sdl_reason(const std::string& fallback = {});
-
-// SDL_Init on construction, SDL_Quit on destruction; throws if SDL cannot start.
-class SdlSession {
-  public:
-    explicit SdlSession(Uint32 subsystems);
-    ~SdlSession();
-    SdlSession(const SdlSession&) = delete;
-    SdlSession& operator=(const SdlSession&) = delete;
-};
 
 enum class Presentation { Present, Keep };
 
@@ -55,13 +43,12 @@ class Display {
 
     int width() const { return width_; }
     int height() const { return height_; }
-    SDL_Window* window() const { return window_.get(); }
+    // Whether SDL has the window hidden or minimised.
+    bool hidden() const;
 
     // Takes the window's present size as the frame size, for a window that
     // someone else resizes; returns whether it changed.
     bool follow_window_size();
-    // The window's own surface as SDL holds it now; throws if there is none.
-    SDL_Surface* window_surface() const;
 
     // The surface to draw this frame into, w × h, opaque.
     gfx::SurfaceView begin_frame();
@@ -69,18 +56,20 @@ class Display {
     void end_frame(Presentation presentation);
 
   private:
+    friend struct SdlAccess;
+    // SDL's window, and its surface while a frame is being drawn into it.
+    struct Window;
     struct WindowDestroyer {
-        void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+        void operator()(Window* window) const;
     };
 
-    Display(SDL_Window* window, int w, int h);
+    Display(Window* window, int w, int h);
     void unlock();
 
-    std::unique_ptr<SDL_Window, WindowDestroyer> window_;
+    std::unique_ptr<Window, WindowDestroyer> window_;
     int width_ = 0;
     int height_ = 0;
-    SDL_Surface* locked_ = nullptr;  // the window surface while a frame is being drawn into it
-    bool drawing_own_ = false;       // this frame is drawn into own_, not the window surface
+    bool drawing_own_ = false;  // this frame is drawn into own_, not the window surface
     gfx::Surface own_;
 };
 

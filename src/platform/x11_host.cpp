@@ -8,8 +8,11 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/sdl_window.h"
 
 namespace ravelmoor {
 
@@ -91,6 +94,27 @@ struct DisplayCloser {
     void operator()(::Display* display) const { XCloseDisplay(display); }
 };
 
+// A window's attributes, read over a short connection of our own. The
+// connection stays open beside them: their screen and visual point into it.
+struct WindowAttributes {
+    std::unique_ptr<::Display, DisplayCloser> display;
+    XWindowAttributes attributes;
+};
+
+// Nothing when `id` cannot name a window, no connection opens, or the window
+// is gone. A failed request calls the error handler and then returns 0; this
+// one only has to stay quiet meanwhile.
+std::optional<WindowAttributes> quietly_read_attributes(unsigned long id) {
+    if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
+    WindowAttributes read{.display = {XOpenDisplay(nullptr), DisplayCloser{}}, .attributes = {}};
+    if (!read.display) return std::nullopt;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    const Status found = XGetWindowAttributes(read.display.get(), id, &read.attributes);
+    XSetErrorHandler(previous);
+    if (found == 0) return std::nullopt;
+    return read;
+}
+
 // A window larger than its screen is never seen beyond the screen's size,
 // yet SDL's image of it and the scene would grow with it: 20000 x 20000
 // pixels take gigabytes and a rebuild of half a minute. Such a window is
@@ -112,16 +136,10 @@ std::optional<std::string> larger_than_its_screen(const XWindowAttributes& windo
 }  // namespace
 
 std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name) {
-    if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
-    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return std::nullopt;
-    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    XWindowAttributes attributes;
-    const Status found = XGetWindowAttributes(display.get(), id, &attributes);
-    XSetErrorHandler(previous);
+    const auto read = quietly_read_attributes(id);
     // A window gone meanwhile is the error watch's to notice.
-    if (found == 0) return std::nullopt;
-    return larger_than_its_screen(attributes, name);
+    if (!read) return std::nullopt;
+    return larger_than_its_screen(read->attributes, name);
 }
 
 XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
@@ -153,29 +171,13 @@ bool XErrorWatch::window_lost() const {
                              first_refusal.data());
 }
 
-bool x_window_exists(unsigned long id) {
-    if (id == 0 || id > LARGEST_X_ID) return false;
-    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return false;
-    // A failed request calls the error handler and then returns 0; this one
-    // only has to stay quiet meanwhile.
-    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    XWindowAttributes attributes;
-    const Status found = XGetWindowAttributes(display.get(), id, &attributes);
-    XSetErrorHandler(previous);
-    return found != 0;
-}
+bool x_window_exists(unsigned long id) { return quietly_read_attributes(id).has_value(); }
 
 std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name) {
     const std::string no_window = "no window " + name + " on this display";
-    if (id == 0 || id > LARGEST_X_ID) return no_window;
-    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return no_window;
-    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    XWindowAttributes attributes;
-    const Status found = XGetWindowAttributes(display.get(), id, &attributes);
-    XSetErrorHandler(previous);
-    if (found == 0) return no_window;
+    const auto read = quietly_read_attributes(id);
+    if (!read) return no_window;
+    const XWindowAttributes& attributes = read->attributes;
     if (attributes.c_class == InputOnly) {
         return "window " + name + " is an input-only window, which has no pixels to draw into";
     }
@@ -225,10 +227,11 @@ std::optional<std::string> choose_presentable_visual() {
     return std::nullopt;
 }
 
-void follow_x_window(SDL_Window* window) {
+void follow_x_window(const Display& window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(SdlAccess::window(window), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
         throw std::runtime_error("the host's window is not an X11 window");
     }
     ::Display* display = info.info.x11.display;

@@ -16,13 +16,13 @@
 // X headers stay inside x11_host.cpp: their macros (None, Bool, Status) and
 // their Display would clash with the rest of the program.
 
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace ravelmoor {
+
+class Display;
 
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
@@ -86,7 +86,7 @@ bool x_window_exists(unsigned long id);
 // events are never asked for: the host owns them, and the X server refuses a
 // second client that selects button presses.
 // Throws if `window` is not an X11 window.
-void follow_x_window(SDL_Window* window);
+void follow_x_window(const Display& display);
 
 // Whether anyone can see the host's window: not when it is unmapped (or a
 // window above it in the tree is), or lies wholly under other windows, and

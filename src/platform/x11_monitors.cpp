@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl_window.h"
+
 namespace ravelmoor {
 
 namespace {
@@ -91,10 +93,11 @@ std::vector<MonitorArea> XMonitorWatch::areas() const {
     return distinct_areas(lit);
 }
 
-std::optional<unsigned long> x_window_of(SDL_Window* window) {
+std::optional<unsigned long> x_window_of(const Display& display) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(SdlAccess::window(display), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
         return std::nullopt;
     }
     return info.info.x11.window;

@@ -11,13 +11,13 @@
 //
 // X headers stay inside x11_monitors.cpp, as in x11_host.cpp.
 
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace ravelmoor {
+
+class Display;
 
 // A monitor's place and size on the desktop, in pixels.
 struct MonitorArea {
@@ -53,7 +53,7 @@ class XMonitorWatch {
     std::unique_ptr<Connection> connection_;
 };
 
-// The X window behind an SDL window, or nothing when it is not an X11 one.
-std::optional<unsigned long> x_window_of(SDL_Window* window);
+// The X window behind a display's window, or nothing when it is not an X11 one.
+std::optional<unsigned long> x_window_of(const Display& display);
 
 }  // namespace ravelmoor

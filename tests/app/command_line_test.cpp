@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "platform/environment.h"
 
 namespace ravelmoor {
 namespace {
@@ -278,12 +281,13 @@ TEST(CommandLineTest, ProgramNameIsNeverRead) {
 }
 
 // Where the host's window comes from: the flag (its next argument, as typed)
-// before the variable, an empty variable as if unset.
+// before the variable, an empty variable as if unset. The variable is read as
+// the program reads it, through the environment.
 TEST(CommandLineTest, HostWindowIsNamedByTheFlagElseTheVariable) {
     struct Case {
         std::string name;
         std::vector<std::string> args;
-        std::optional<std::string> variable;
+        std::optional<std::string> variable;  // nothing: unset
         RunMode mode;
         std::string source;
         std::optional<std::string> id_text;
@@ -329,15 +333,28 @@ TEST(CommandLineTest, HostWindowIsNamedByTheFlagElseTheVariable) {
          {}},
         {"version wins over the variable", {"--version"}, "5", RunMode::Version, "", {}},
     };
+    const std::string variable_name(WINDOW_ID_VARIABLE);
+    const std::optional<std::string> saved = environment_value(variable_name.c_str());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.variable) {
+            setenv(variable_name.c_str(), c.variable->c_str(), 1);
+        } else {
+            unsetenv(variable_name.c_str());
+        }
         std::vector<std::string> argv{"ravelmoor"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const CommandLine command_line = read_command_line(argv, c.variable);
+        const CommandLine command_line =
+            read_command_line(argv, environment_value(variable_name.c_str()));
         EXPECT_EQ(command_line.mode, c.mode);
         if (c.mode != RunMode::HostWindowSaver) continue;
         EXPECT_EQ(command_line.host.source, c.source);
         EXPECT_EQ(command_line.host.id_text, c.id_text);
+    }
+    if (saved) {
+        setenv(variable_name.c_str(), saved->c_str(), 1);
+    } else {
+        unsetenv(variable_name.c_str());
     }
 }
 

@@ -10,21 +10,14 @@
 namespace ravelmoor {
 namespace {
 
-SDL_Event event_of_type(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    return event;
-}
+using Kind = InputEvent::Kind;
 
-SDL_Event motion(int x, int y) {
-    SDL_Event event = event_of_type(SDL_MOUSEMOTION);
-    event.motion.x = x;
-    event.motion.y = y;
-    return event;
-}
+InputEvent event_of_type(Kind kind) { return {.kind = kind}; }
+
+InputEvent motion(int x, int y) { return {.kind = Kind::PointerMotion, .x = x, .y = y}; }
 
 struct Step {
-    SDL_Event event;
+    InputEvent event;
     double t;
 };
 
@@ -39,16 +32,11 @@ void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<ExitCase>& exit_cases() {
     static const std::vector<ExitCase> cases = {
-        {"key press during the grace period", {{event_of_type(SDL_KEYDOWN), 0.1}}, false, {}},
-        {"button press", {{event_of_type(SDL_MOUSEBUTTONDOWN), 5.0}}, false, {}},
-        {"wheel", {{event_of_type(SDL_MOUSEWHEEL), 5.0}}, false, {}},
-        {"quit request", {{event_of_type(SDL_QUIT), 0.0}}, false, {}},
-        {"releases and window events",
-         {{event_of_type(SDL_KEYUP), 1.0},
-          {event_of_type(SDL_MOUSEBUTTONUP), 1.0},
-          {event_of_type(SDL_WINDOWEVENT), 1.0}},
-         true,
-         {}},
+        {"key press during the grace period", {{event_of_type(Kind::Key), 0.1}}, false, {}},
+        {"button press", {{event_of_type(Kind::Button), 5.0}}, false, {}},
+        {"wheel", {{event_of_type(Kind::Wheel), 5.0}}, false, {}},
+        {"quit request", {{event_of_type(Kind::Quit), 0.0}}, false, {}},
+        {"display changes", {{event_of_type(Kind::DisplayChange), 1.0}}, true, {}},
         {"motions in the grace period neither end nor fix",
          {{motion(10, 10), 0.1}, {motion(500, 400), 0.3}, {motion(900, 10), 0.6}},
          true,
@@ -127,11 +115,11 @@ TEST(ExitRulesTest, PointerMovedByALayoutChangeIsTakenAsTheNewReference) {
 }
 
 TEST(ExitRulesTest, PressesEndTheRunWhileThePointerSettlesAfterALayoutChange) {
-    for (const Uint32 type : {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL}) {
+    for (const Kind kind : {Kind::Key, Kind::Button, Kind::Wheel}) {
         ExitRules rules;
         rules.restart_pointer(10.0);
-        rules.observe(event_of_type(type), 10.1);
-        EXPECT_FALSE(rules.running()) << type;
+        rules.observe(event_of_type(kind), 10.1);
+        EXPECT_FALSE(rules.running()) << static_cast<int>(kind);
     }
 }
 

@@ -1,9 +1,13 @@
 #include "platform/display.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/sdl_window.h"
+#include "platform/video.h"
 
 namespace ravelmoor {
 namespace {
@@ -19,7 +23,7 @@ std::uint32_t window_pixel(SDL_Surface* surface, int x, int y) {
 class DisplayTest : public testing::Test {
   protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-    SdlSession sdl_{SDL_INIT_VIDEO};
+    VideoSession video_;
 };
 
 // SDL fails some calls without setting its error (a driver with no software
@@ -39,7 +43,7 @@ TEST_F(DisplayTest, SceneDrawsStraightIntoTheWindowSurface) {
     ASSERT_EQ(screen.height(), 6);
     screen.fill(FILL);
     display.end_frame(Presentation::Present);
-    SDL_Surface* surface = display.window_surface();
+    SDL_Surface* surface = SdlAccess::window_surface(display);
     EXPECT_EQ(static_cast<void*>(screen.row(0)), surface->pixels);
     EXPECT_EQ(window_pixel(surface, 7, 5), FILL_WORD);
 }
@@ -50,13 +54,13 @@ TEST_F(DisplayTest, WindowThatChangedSizeGetsTheOverlap) {
     Display display = Display::open_capture(8, 6);
     display.begin_frame();
     display.end_frame(Presentation::Keep);
-    SDL_SetWindowSize(display.window(), 5, 9);
+    SDL_SetWindowSize(SdlAccess::window(display), 5, 9);
     const gfx::SurfaceView screen = display.begin_frame();
     ASSERT_EQ(screen.width(), 8);
     ASSERT_EQ(screen.height(), 6);
     screen.fill(FILL);
     display.end_frame(Presentation::Present);
-    SDL_Surface* surface = display.window_surface();
+    SDL_Surface* surface = SdlAccess::window_surface(display);
     ASSERT_EQ(surface->w, 5);
     ASSERT_EQ(surface->h, 9);
     EXPECT_NE(static_cast<void*>(screen.row(0)), surface->pixels);
@@ -69,7 +73,7 @@ TEST_F(DisplayTest, WindowThatChangedSizeGetsTheOverlap) {
 TEST_F(DisplayTest, FrameFollowsTheWindowsNewSizeOnRequest) {
     Display display = Display::open_capture(8, 6);
     EXPECT_FALSE(display.follow_window_size());
-    SDL_SetWindowSize(display.window(), 5, 9);
+    SDL_SetWindowSize(SdlAccess::window(display), 5, 9);
     ASSERT_TRUE(display.follow_window_size());
     EXPECT_FALSE(display.follow_window_size());
     const gfx::SurfaceView screen = display.begin_frame();
@@ -77,7 +81,7 @@ TEST_F(DisplayTest, FrameFollowsTheWindowsNewSizeOnRequest) {
     ASSERT_EQ(screen.height(), 9);
     screen.fill(FILL);
     display.end_frame(Presentation::Present);
-    SDL_Surface* surface = display.window_surface();
+    SDL_Surface* surface = SdlAccess::window_surface(display);
     EXPECT_EQ(static_cast<void*>(screen.row(0)), surface->pixels);
     EXPECT_EQ(window_pixel(surface, 4, 8), FILL_WORD);
 }
