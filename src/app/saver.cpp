@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,26 +216,8 @@ void use_driver_framebuffer() {
 // open file costs no memory.
 class PaintingFile {
   public:
-    explicit PaintingFile(std::filesystem::path path) : path_(std::move(path)) {
-        // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) throw failure(std::strerror(errno));
-        file_.reset(::fdopen(fd, "rb"));
-        if (!file_) {
-            const int saved_errno = errno;
-            ::close(fd);
-            throw failure(std::strerror(saved_errno));
-        }
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) throw failure(std::strerror(errno));
-        if (!S_ISREG(status.st_mode)) {
-            throw std::runtime_error(gfx::printable_path(path_) + " is not a regular file");
-        }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            throw failure(std::strerror(errno));
-        }
-    }
+    explicit PaintingFile(std::filesystem::path path)
+        : path_(std::move(path)), file_(gfx::open_image_file(path_)) {}
 
     // The painting read from the start of the file, through a stream of its
     // own on the same open file: its header now, its pixels as a camera
@@ -260,11 +241,8 @@ class PaintingFile {
         return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
     }
 
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
     std::filesystem::path path_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    gfx::OpenFile file_;
 };
 
 // Free descriptors a saver asks for before it opens anything: the painting,
