@@ -23,6 +23,26 @@ Span centres_within(double from, double to) {
 
 }  // namespace
 
+CircleRow circle_row(int centre_x, int centre_y, int radius, int y) {
+    const double r2 = static_cast<double>(radius) * radius;
+    const double dy = y + 0.5 - centre_y;
+    if (dy * dy > r2) return {};
+    const double half = std::sqrt(r2 - dy * dy);
+    // Centres x + 0.5 with (x + 0.5 - cx)^2 + dy^2 <= r^2, the disc closed.
+    int first = to_pixel(std::ceil(centre_x - half - 0.5));
+    int last = to_pixel(std::floor(centre_x + half - 0.5));
+    // Guard the square root's rounding with the exact integer test.
+    auto inside = [&](int x) {
+        const double dx = x + 0.5 - centre_x;
+        return dx * dx + dy * dy <= r2;
+    };
+    while (first <= last && !inside(first)) ++first;
+    while (inside(first - 1)) --first;
+    while (last >= first && !inside(last)) --last;
+    while (last >= first && inside(last + 1)) ++last;
+    return {first, last + 1};
+}
+
 Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
                   Rgba color) {
     const int cx = to_pixel(centre_x);
@@ -35,24 +55,10 @@ Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, d
     const Rect box = intersect({cx - r, cy - r, 2 * r, 2 * r}, target.bounds());
     if (box.empty()) return {};
     Rect written{};
-    const double r2 = static_cast<double>(r) * r;
     for (int y = box.y; y < box.y + box.height; ++y) {
-        const double dy = y + 0.5 - cy;
-        const double half = std::sqrt(std::max(0.0, r2 - dy * dy));
-        // Centres x + 0.5 with (x + 0.5 - cx)^2 + dy^2 <= r^2, the disc closed.
-        int first = to_pixel(std::ceil(cx - half - 0.5));
-        int last = to_pixel(std::floor(cx + half - 0.5));
-        // Guard the square root's rounding with the exact integer test.
-        auto inside = [&](int x) {
-            const double dx = x + 0.5 - cx;
-            return dx * dx + dy * dy <= r2;
-        };
-        while (first <= last && !inside(first)) ++first;
-        while (first > box.x && inside(first - 1)) --first;
-        while (last >= first && !inside(last)) --last;
-        while (last + 1 < box.x + box.width && inside(last + 1)) ++last;
-        first = std::max(first, box.x);
-        last = std::min(last, box.x + box.width - 1);
+        const CircleRow row = circle_row(cx, cy, r, y);
+        const int first = std::max(row.first, box.x);
+        const int last = std::min(row.end - 1, box.x + box.width - 1);
         if (first > last) continue;
         target.fill_rect({first, y, last - first + 1, 1}, color);
         written = unite(written, {first, y, last - first + 1, 1});

@@ -31,6 +31,15 @@ struct Point {
 
 Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
                   Rgba color);
+
+// The pixels [first, end) of row y that write_circle covers for the whole
+// centre (centre_x, centre_y) and whole radius `radius`, on an unbounded
+// target; first >= end when the row misses the disc.
+struct CircleRow {
+    int first = 0;
+    int end = 0;
+};
+CircleRow circle_row(int centre_x, int centre_y, int radius, int y);
 Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color);
 Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color);
 

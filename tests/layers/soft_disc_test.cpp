@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "gfx/draw.h"
 
 namespace ravelmoor {
 namespace {
@@ -92,6 +96,37 @@ TEST(SoftDisc, CornersStayTransparentAndColourNeverVaries) {
         // The largest circle reaches the square's edges at its middle.
         EXPECT_EQ(disc.pixel(0, radius).a, 2);
         EXPECT_EQ(disc.pixel(last, radius).a, 2);
+    }
+}
+
+// The disc by its definition: every ring drawn as a whole circle, the
+// largest first, each smaller one over the last.
+gfx::Surface drawn_rings(int big_r, gfx::Rgb color, double peak) {
+    gfx::Surface disc = gfx::Surface::create(2 * big_r, 2 * big_r, gfx::PixelFormat::Alpha);
+    for (int i = SOFT_DISC_STEPS; i >= 1; --i) {
+        const double fraction = static_cast<double>(i) / SOFT_DISC_STEPS;
+        const int radius = std::max(1, big_r * i / SOFT_DISC_STEPS);
+        const int alpha = static_cast<int>(peak * std::pow(1.0 - fraction, 1.6)) + 2;
+        gfx::write_circle(disc.view(), big_r, big_r, radius,
+                          gfx::with_alpha(color, static_cast<std::uint8_t>(std::min(alpha, 255))));
+    }
+    return disc;
+}
+
+TEST(SoftDisc, EveryPixelIsThatOfTheSmallestRingCoveringIt) {
+    // Radii where rings share a radius (under 28), where they step by one,
+    // and the large ones of the fog and the halo, odd and even.
+    for (const int radius : {2, 3, 5, 13, 27, 28, 29, 57, 100, 166, 237}) {
+        for (const double peak : {0.0, 30.0, 120.0, 300.0}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radius << ", peak " << peak);
+            const gfx::Surface disc = soft_disc(radius, MOON_COLOR, peak);
+            const gfx::Surface expected = drawn_rings(radius, MOON_COLOR, peak);
+            for (int y = 0; y < 2 * radius; ++y) {
+                for (int x = 0; x < 2 * radius; ++x) {
+                    ASSERT_EQ(disc.pixel(x, y), expected.pixel(x, y)) << x << ", " << y;
+                }
+            }
+        }
     }
 }
 
