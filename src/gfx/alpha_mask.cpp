@@ -37,14 +37,23 @@ std::optional<AlphaMask> AlphaMask::of_single_color(const SurfaceView& source) {
     return mask;
 }
 
-AlphaMask AlphaMask::of_levels(const SurfaceView& levels, Rgb color) {
-    AlphaMask mask(levels.width(), levels.height(), color);
-    for (int y = 0; y < levels.height(); ++y) {
-        const std::uint32_t* pixels = levels.row(y);
-        std::uint8_t* bytes = mask.bytes_.get() + std::ptrdiff_t{y} * mask.width_;
-        for (int x = 0; x < levels.width(); ++x) bytes[x] = unpack(pixels[x]).b;
+AlphaMask AlphaMask::empty(int width, int height, Rgb color) {
+    return AlphaMask(width, height, color);
+}
+
+void AlphaMask::unite(const AlphaMask& sprite, int x, int y) {
+    const Rect covered = intersect({x, y, sprite.width_, sprite.height_}, {0, 0, width_, height_});
+    for (int row = covered.y; row < covered.y + covered.height; ++row) {
+        const std::uint8_t* from = sprite.row(row - y) + (covered.x - x);
+        std::uint8_t* to = bytes_.get() + std::ptrdiff_t{row} * width_ + covered.x;
+        for (int i = 0; i < covered.width; ++i) to[i] = alpha_union(from[i], to[i]);
     }
-    return mask;
+}
+
+void AlphaMask::fade_row(int y, std::uint8_t kept) {
+    assert(y >= 0 && y < height_);
+    std::uint8_t* bytes = bytes_.get() + std::ptrdiff_t{y} * width_;
+    for (int x = 0; x < width_; ++x) bytes[x] = multiply_channel(kept, bytes[x]);
 }
 
 void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& destination, int x,

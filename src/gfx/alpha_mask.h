@@ -25,11 +25,16 @@ class AlphaMask {
     // one colour; nothing for any other source. The surface-wide alpha is
     // given when the mask is blitted.
     static std::optional<AlphaMask> of_single_color(const SurfaceView& source);
-    // A mask of colour `color` whose alphas are the blue bytes of `levels`:
-    // coverage built up in an opaque surface with the blend kernels, white
-    // blended over black giving exactly the alpha union of pixel_ops.h.
-    static AlphaMask of_levels(const SurfaceView& levels, Rgb color);
 
+    // A mask of colour `color` with every alpha 0, for coverage to be built
+    // up in by unite and fade_row.
+    static AlphaMask empty(int width, int height, Rgb color);
+    // Lays the alphas of `sprite` over this mask with the sprite's top-left
+    // corner at (x, y), clipped: each alpha becomes the alpha union of the
+    // two, the alpha blitting the sprite over this mask's surface would give.
+    void unite(const AlphaMask& sprite, int x, int y);
+    // Multiplies the alphas of row y by kept / 255 (multiply channel).
+    void fade_row(int y, std::uint8_t kept);
     int width() const { return width_; }
     int height() const { return height_; }
     Rgb color() const { return color_; }

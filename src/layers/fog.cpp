@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "gfx/alpha_mask.h"
 #include "gfx/blit.h"
@@ -42,7 +43,6 @@ constexpr BandLayout ROAD{0.44, 60, 67, 0.04, 0.11, 32, 0.58, 0.052};
 constexpr BandLayout FRONT{0.3, 66, 91, 0.035, 0.095, 30, 0.74, 0.075};
 
 constexpr gfx::Rgb COVERAGE_WHITE{255, 255, 255};
-constexpr gfx::Rgb COVERAGE_BLACK{0, 0, 0};
 
 // The feather's alpha for row yy of a band band_h rows high.
 std::uint8_t feather_alpha(int yy, int band_h) {
@@ -50,67 +50,49 @@ std::uint8_t feather_alpha(int yy, int band_h) {
     return static_cast<std::uint8_t>(static_cast<int>(255 * ramp));
 }
 
-// The band's alpha, built in an opaque surface whose grey level is the alpha,
-// so that the frame's vector blend kernels do the work. All blobs share one
-// tint, and over an alpha destination a source of the destination's own
-// colour leaves the colour as it is: only the alpha changes, by the alpha
-// union a_s + a_d - div255(a_s * a_d). Blending white at alpha a_s over the
-// grey a_d gives div255(255 * a_s + a_d * (255 - a_s)), the same number,
-// since 255 * (a_s + a_d) is a whole multiple of 255 and a_s * a_d / 255 is
-// never a half. The feather's multiply by m, div255(a * m), is black blended
-// at 255 - m.
-gfx::Surface fog_levels(int w, int band_h, int density, std::uint32_t seed, double rmin,
-                        double rmax, double alpha) {
-    // A new alpha surface is all zero bytes that nothing has touched yet (no
-    // pass clears it, and rows no blob reaches stay untouched); the blend
-    // kernels see it as opaque black, as they ignore the alpha byte they
-    // overwrite.
-    gfx::Surface storage = gfx::Surface::create(w, band_h, gfx::PixelFormat::Alpha);
-    const gfx::SurfaceView levels(storage.row(0), w, band_h, storage.pitch(),
-                                  gfx::PixelFormat::Opaque);
+// The band's alpha: each blob's disc laid over it by the alpha union, then
+// the feather's multiply, in a mask of one byte per pixel.
+gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, double rmin,
+                          double rmax, double alpha, gfx::Rgb tint) {
+    gfx::AlphaMask levels = gfx::AlphaMask::empty(w, band_h, tint);
     gfx::Random rng(seed);
     for (int blob = 0; blob < density; ++blob) {
         const int r = static_cast<int>(rng.uniform(rmin, rmax));
         const gfx::Surface sprite = soft_disc(r, COVERAGE_WHITE, alpha);
+        const std::optional<gfx::AlphaMask> disc = gfx::AlphaMask::of_single_color(sprite.view());
         const double x = rng.uniform(-r, w);
         const double y = rng.uniform(band_h * BLOB_TOP, band_h * BLOB_BOTTOM);
         // A copy a band's width to either side carries a blob that hangs over one
         // side edge on at the other, so the band wraps with period w.
         for (const double xx : {x - w, x, x + w}) {
-            gfx::blit(sprite.view(), levels, xx - r, y - r);
+            levels.unite(disc.value(), gfx::to_pixel(xx - r), gfx::to_pixel(y - r));
         }
     }
-    if (w > 0) {
-        for (int yy = 0; yy < band_h; ++yy) {
-            const auto kept = feather_alpha(yy, band_h);
-            if (kept == 255) continue;
-            gfx::blend_color(levels.sub({0, yy, w, 1}), COVERAGE_BLACK,
-                             static_cast<std::uint8_t>(255 - kept));
-        }
+    for (int yy = 0; yy < band_h; ++yy) {
+        const auto kept = feather_alpha(yy, band_h);
+        if (kept != 255) levels.fade_row(yy, kept);
     }
-    return storage;
+    return levels;
 }
 
 FogBank make_bank(const BandLayout& band, int w, int h) {
     const int band_h = static_cast<int>(h * band.height);
-    const gfx::Surface levels =
-        fog_levels(w, band_h, band.density, band.seed, h * band.rmin, h * band.rmax, band.alpha);
-    return FogBank(gfx::Sprite(gfx::AlphaMask::of_levels(levels.view(), FOG_TINT)), w,
-                   static_cast<int>(h * band.top), w * band.speed);
+    return FogBank(gfx::Sprite(fog_levels(w, band_h, band.density, band.seed, h * band.rmin,
+                                          h * band.rmax, band.alpha, FOG_TINT)),
+                   w, static_cast<int>(h * band.top), w * band.speed);
 }
 
 }  // namespace
 
 gfx::Surface build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
                        double alpha, gfx::Rgb tint) {
-    const gfx::Surface levels = fog_levels(w, band_h, density, seed, rmin, rmax, alpha);
+    const gfx::AlphaMask levels = fog_levels(w, band_h, density, seed, rmin, rmax, alpha, tint);
     gfx::Surface band = gfx::Surface::create(w, band_h, gfx::PixelFormat::Alpha);
     for (int y = 0; y < band_h; ++y) {
-        const std::uint32_t* from = levels.row(y);
+        const std::uint8_t* from = levels.row(y);
         std::uint32_t* to = band.row(y);
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t level = gfx::unpack(from[x]).b;
-            if (level != 0) to[x] = gfx::pack(gfx::with_alpha(tint, level));
+            if (from[x] != 0) to[x] = gfx::pack(gfx::with_alpha(tint, from[x]));
         }
     }
     return band;

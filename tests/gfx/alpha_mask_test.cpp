@@ -96,5 +96,38 @@ TEST(AlphaMask, BlitsExactlyTheSurfaceItWasMadeFrom) {
     }
 }
 
+// Coverage built up in a mask: sprites united at positions off every edge,
+// then rows faded, against the same sprites blitted onto an alpha surface
+// and its pixels multiplied, whose alphas pixel_ops states.
+TEST(AlphaMask, UnitedAndFadedLikeBlendingOntoAnAlphaSurface) {
+    std::mt19937 engine(31);
+    constexpr int W = 90;
+    constexpr int H = 17;
+    Surface expected = Surface::create(W, H, PixelFormat::Alpha);
+    AlphaMask mask = AlphaMask::empty(W, H, TINT);
+    const int positions[][2] = {{0, 0}, {-30, -5}, {70, 9}, {-60, 10}, {20, -12}, {200, 3}};
+    for (const auto& at : positions) {
+        const Surface sprite = one_color_sprite(engine, 41, 13, TINT);
+        blit(sprite.view(), expected.view(), at[0], at[1]);
+        mask.unite(*AlphaMask::of_single_color(sprite.view()), at[0], at[1]);
+    }
+    for (int y = 0; y < H; ++y) {
+        const auto kept = static_cast<std::uint8_t>(y * 15);
+        for (int x = 0; x < W; ++x) {
+            const Rgba before = expected.pixel(x, y);
+            expected.set_pixel(x, y, with_alpha(TINT, multiply_channel(kept, before.a)));
+        }
+        mask.fade_row(y, kept);
+    }
+    int covered = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            ASSERT_EQ(mask.row(y)[x], expected.pixel(x, y).a) << x << ", " << y;
+            covered += mask.row(y)[x] != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(covered, W * H / 4);
+}
+
 }  // namespace
 }  // namespace gfx
