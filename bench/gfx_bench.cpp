@@ -12,6 +12,7 @@
 #include "gfx/draw.h"
 #include "gfx/random.h"
 #include "gfx/scale.h"
+#include "gfx/sharpen.h"
 #include "gfx/surface.h"
 
 namespace {
@@ -222,12 +223,33 @@ void BM_SdlSoftStretchLinear(benchmark::State& state, double zoom) {
     set_screen_bytes(state);
 }
 
+// Sharpening the copy of the painting prepared for a screen (once, at
+// start-up), at the copy's size for each screen size of a 3840-wide painting.
+void BM_SharpenPreparedCopy(benchmark::State& state) {
+    constexpr int AMOUNT = 36;  // the prepared copy's
+    const gfx::Surface original = painting_like(screen_width(state), screen_height(state));
+    gfx::Surface copy = original.copy();
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = original.copy();
+        state.ResumeTiming();
+        gfx::sharpen(copy, AMOUNT);
+        benchmark::ClobberMemory();
+    }
+    set_screen_bytes(state);
+}
+
 void screen_sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160});
     benchmark->ArgNames({"w", "h"})->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Memcpy)->Apply(screen_sizes);
+BENCHMARK(BM_SharpenPreparedCopy)
+    ->Args({1672, 941})
+    ->Args({2509, 1411})
+    ->ArgNames({"w", "h"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModifyWrite)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_BlendBlit, dense, Overlay::Dense)->Apply(screen_sizes);
 BENCHMARK_CAPTURE(BM_SdlBlendBlit, dense, Overlay::Dense)->Apply(screen_sizes);
