@@ -150,6 +150,7 @@ class Scaler {
     std::vector<std::int32_t> row_count_;
     std::vector<std::uint8_t> row_weights_;
     std::vector<const std::uint32_t*> row_pointers_;
+    std::vector<const std::uint32_t*> piece_pointers_;  // row_pointers_ moved along a row
 
     // Horizontal pass, in the layout of kernels::ColumnTaps.
     int column_taps_ = 0;

@@ -333,6 +333,39 @@ TEST(Scaler, StreamedRowByRowMatchesTheWholeScale) {
     }
 }
 
+TEST(Scaler, SourcesLargerThanTheCachesScaleAsStreamedOnes) {
+    // Sources past the size from which the vertical pass prefetches and works
+    // a piece of a row at a time: last pieces of 252 and of 3 pixels, whole
+    // frames and bands that start partway, against the streamed scale, which
+    // holds only a few rows and so never prefetches.
+    struct Case {
+        int source_width;
+        int source_height;
+        int width;
+        int height;
+    };
+    std::mt19937 engine(41);
+    for (const Case c : {Case{2300, 1000, 1811, 788}, Case{2051, 1100, 1600, 900}}) {
+        const Surface painting =
+            random_surface(engine, c.source_width, c.source_height, PixelFormat::Opaque);
+        Surface expected = Surface::create(c.width, c.height, PixelFormat::Opaque);
+        int given = 0;
+        Scaler().scale_streamed(
+            c.source_width, c.source_height,
+            [&](std::uint32_t* row) { std::copy_n(painting.row(given++), c.source_width, row); },
+            expected);
+        Surface whole = Surface::create(c.width, c.height, PixelFormat::Opaque);
+        Scaler().scale(painting, whole);
+        EXPECT_EQ(words(whole), words(expected)) << c.source_width << "x" << c.source_height;
+        Surface banded = Surface::create(c.width, c.height, PixelFormat::Opaque);
+        Scaler scaler;
+        for (int top = 0; top < c.height; top += 97) {
+            scaler.scale(painting, banded, {}, {0, top, c.width, 97});
+        }
+        EXPECT_EQ(words(banded), words(expected)) << c.source_width << "x" << c.source_height;
+    }
+}
+
 // Each output pixel's area average over [start + i * L, start + (i + 1) * L)
 // per axis, in real arithmetic: what a SourceArea's byte weights approximate.
 std::vector<double> area_weights(double start, double span, int output, int i, int length,
