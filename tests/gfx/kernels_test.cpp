@@ -128,27 +128,30 @@ TEST_P(SolidColorKernels, MaskRowMatchesTheAlphaRowOfTheColour) {
     // alphas, every start offset and tail, full and partial surface alpha.
     const kernels::BlendMaskRow kernel = set().blend_mask_row;
     std::mt19937 engine(17);
-    const Rgb color{182, 192, 208};
-    for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
-        for (const int strength_value : {255, 254, 128, 1}) {
-            const auto strength = static_cast<std::uint8_t>(strength_value);
-            std::vector<std::uint8_t> alphas(static_cast<std::size_t>(count) + 3);
-            for (std::size_t i = 0; i < alphas.size(); ++i) {
-                const int kind = static_cast<int>((i / 11 + word(engine) % 2) % 3);
-                alphas[i] = kind == 0   ? 0
-                            : kind == 1 ? 255
-                                        : static_cast<std::uint8_t>(word(engine));
+    // The fog's tint, and the extremes a signed byte must hold.
+    for (const Rgb color :
+         {Rgb{182, 192, 208}, Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{127, 128, 1}}) {
+        for (int count = 0; count <= 300; count += count < 40 ? 1 : 37) {
+            for (const int strength_value : {255, 254, 128, 1}) {
+                const auto strength = static_cast<std::uint8_t>(strength_value);
+                std::vector<std::uint8_t> alphas(static_cast<std::size_t>(count) + 3);
+                for (std::size_t i = 0; i < alphas.size(); ++i) {
+                    const int kind = static_cast<int>((i / 11 + word(engine) % 2) % 3);
+                    alphas[i] = kind == 0   ? 0
+                                : kind == 1 ? 255
+                                            : static_cast<std::uint8_t>(word(engine));
+                }
+                const int start = count % 3;
+                std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i) {
+                    pixels[i] = pack({color.r, color.g, color.b, alphas[start + i]});
+                }
+                std::vector<std::uint32_t> expected = opaque_pixels(engine, pixels.size());
+                std::vector<std::uint32_t> actual = expected;
+                kernels::blend_alpha_row_scalar(pixels.data(), expected.data(), count, strength);
+                kernel(alphas.data() + start, color, actual.data(), count, strength);
+                ASSERT_EQ(actual, expected) << count << " pixels at strength " << int{strength};
             }
-            const int start = count % 3;
-            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                pixels[i] = pack({color.r, color.g, color.b, alphas[start + i]});
-            }
-            std::vector<std::uint32_t> expected = opaque_pixels(engine, pixels.size());
-            std::vector<std::uint32_t> actual = expected;
-            kernels::blend_alpha_row_scalar(pixels.data(), expected.data(), count, strength);
-            kernel(alphas.data() + start, color, actual.data(), count, strength);
-            ASSERT_EQ(actual, expected) << count << " pixels at strength " << int{strength};
         }
     }
 }
