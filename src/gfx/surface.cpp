@@ -147,11 +147,18 @@ Surface Surface::create_for_overwrite(int width, int height, PixelFormat format)
 
 Surface Surface::allocate(int width, int height, PixelFormat format, bool cleared) {
     if (width < 0 || height < 0) throw std::length_error("surface size is negative");
-    const std::ptrdiff_t pitch =
-        (std::ptrdiff_t{width} + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
-    constexpr auto max_words =
-        static_cast<std::ptrdiff_t>(std::numeric_limits<std::ptrdiff_t>::max() / 4 / 2);
-    if (height != 0 && pitch > max_words / height) throw std::length_error("surface too large");
+    // Worked out in 64 bits: on a 32-bit machine the padded width of a wide
+    // surface alone can overflow the address-sized types.
+    const std::int64_t wide_pitch =
+        (std::int64_t{width} + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
+    constexpr auto max_words = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max(),
+                                std::numeric_limits<std::size_t>::max()) /
+        4 / 2);
+    if (height != 0 && wide_pitch > max_words / height) {
+        throw std::length_error("surface too large");
+    }
+    const auto pitch = static_cast<std::ptrdiff_t>(wide_pitch);
     const std::size_t bytes =
         std::max<std::size_t>(ROW_ALIGN_BYTES, static_cast<std::size_t>(pitch * height) * 4);
     std::size_t mapped = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -377,7 +378,9 @@ TEST(ReadWindowIdTest, ReadsHexadecimalAfter0xAndDecimalOtherwiseAndRefusesTheRe
         {"0", 0},
         {" \t12", 12},
         {"+12", 12},
-        {"18446744073709551615", 18446744073709551615ul},
+        // The largest id, and one past it, for unsigned long of either width.
+        {sizeof(unsigned long) == 8 ? "18446744073709551615" : "4294967295",
+         std::numeric_limits<unsigned long>::max()},
         {"", std::nullopt},
         {"  ", std::nullopt},
         {"-1", std::nullopt},
@@ -389,8 +392,8 @@ TEST(ReadWindowIdTest, ReadsHexadecimalAfter0xAndDecimalOtherwiseAndRefusesTheRe
         {"0x+5", std::nullopt},
         {"1e3", std::nullopt},
         {"1_000", std::nullopt},
-        {"18446744073709551616", std::nullopt},
-        {"0x10000000000000000", std::nullopt},
+        {sizeof(unsigned long) == 8 ? "18446744073709551616" : "4294967296", std::nullopt},
+        {sizeof(unsigned long) == 8 ? "0x10000000000000000" : "0x100000000", std::nullopt},
         {std::string("12\0", 3), std::nullopt},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -126,13 +129,19 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
             for (const int pending_signal : options.pending_signals) raise(pending_signal);
         }
         if (options.close_output) close(1);
+        // A limit past what rlim_t holds (on a 32-bit machine) is no limit.
+        const auto held = [](std::uint64_t value) {
+            return static_cast<rlim_t>(
+                std::min<std::uint64_t>(value, std::numeric_limits<rlim_t>::max()));
+        };
         if (options.address_space_limit) {
-            const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+            const rlimit limit{held(*options.address_space_limit),
+                               held(*options.address_space_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
         }
         if (options.file_size_limit) {
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            const rlimit limit{held(*options.file_size_limit), held(*options.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
         if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);

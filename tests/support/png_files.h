@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -184,9 +185,16 @@ inline void write_black_png(const std::filesystem::path& path, std::uint32_t wid
     using namespace png_files_detail;
     const std::uint64_t row_bytes = 1 + std::uint64_t{width} * 3;
     constexpr std::uint32_t ROWS_PER_SLICE = 64;
-    const std::string slice = deflated_zeros(row_bytes * ROWS_PER_SLICE);
+    // A slice is held in memory whole, which a 32-bit machine cannot do for
+    // the widest rows a PNG allows.
+    const std::uint64_t slice_bytes = row_bytes * ROWS_PER_SLICE;
+    if (slice_bytes > std::numeric_limits<std::size_t>::max()) {
+        throw std::length_error("rows too long to write here: " + path.string());
+    }
+    const std::string slice = deflated_zeros(static_cast<std::size_t>(slice_bytes));
     const std::uint32_t rest_rows = height % ROWS_PER_SLICE;
-    const std::string rest = rest_rows == 0 ? "" : deflated_zeros(row_bytes * rest_rows);
+    const std::string rest =
+        rest_rows == 0 ? "" : deflated_zeros(static_cast<std::size_t>(row_bytes * rest_rows));
 
     std::string stream = "\x78\x9c";  // zlib: deflate, 32 KiB window
     for (std::uint32_t i = 0; i < height / ROWS_PER_SLICE; ++i) stream += slice;
