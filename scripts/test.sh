@@ -5,8 +5,9 @@
 # the tests again built with AddressSanitizer and UBSan in a build of their
 # own, then the PNG loader's fuzz target built with clang's libFuzzer for
 # RAVELMOOR_FUZZ_SECONDS (60) seconds (a crash fails the run), then the cross
-# lane: an arm64 build, its unit tests under qemu-user and its capture
-# compared with the native one (scripts/cross_test.sh).
+# lanes: arm64 and armhf builds, their unit tests under qemu-user and their
+# captures compared with the native one (scripts/cross_test.sh). armhf is
+# the 32-bit one: what compiles and runs on 64-bit machines need not there.
 set -euo pipefail
 # shellcheck source=scripts/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -53,9 +54,11 @@ mkdir -p "$FUZZ_BUILD/corpus"
     -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/" \
     "$FUZZ_BUILD/corpus" "$RAVELMOOR_ROOT/fuzz/corpus"
 
-echo "== Cross lane: arm64" >&2
-lane_start=$SECONDS
-"$RAVELMOOR_ROOT/scripts/cross_test.sh" arm64
-echo "== Cross lane took $((SECONDS - lane_start)) s" >&2
+for architecture in arm64 armhf; do
+    echo "== Cross lane: $architecture" >&2
+    lane_start=$SECONDS
+    "$RAVELMOOR_ROOT/scripts/cross_test.sh" "$architecture"
+    echo "== Cross lane took $((SECONDS - lane_start)) s" >&2
+done
 
 echo "== All tests passed" >&2
