@@ -23,7 +23,7 @@ constexpr std::uint64_t PER_CHANNEL = 0x0001000100010001;
 // The source size, in bytes, from which the vertical pass prefetches its
 // rows. Below it, as for the copy a 1280 x 720 screen samples (6 MB), the
 // source stays in the caches from frame to frame and prefetching only costs;
-// above it (13 MB at 1920 x 1080, 33 MB at 3840 x 2160) it saved 6 and 20 %
+// above it (13 MB at 1920 x 1080, 33 MB at 3840 x 2160) it saved 10 and 20 %
 // of the camera's time on the shared machines we measured on.
 constexpr std::size_t PREFETCH_FROM = std::size_t{8} << 20;
 
