@@ -50,6 +50,14 @@ void AlphaMask::unite(const AlphaMask& sprite, int x, int y) {
     }
 }
 
+void AlphaMask::unite_run(int y, int first, int end, std::uint8_t alpha) {
+    if (y < 0 || y >= height_) return;
+    const int from = std::max(first, 0);
+    const int to = std::min(end, width_);
+    std::uint8_t* bytes = bytes_.get() + std::ptrdiff_t{y} * width_;
+    for (int x = from; x < to; ++x) bytes[x] = alpha_union(alpha, bytes[x]);
+}
+
 void AlphaMask::fade_row(int y, std::uint8_t kept) {
     assert(y >= 0 && y < height_);
     std::uint8_t* bytes = bytes_.get() + std::ptrdiff_t{y} * width_;

@@ -33,6 +33,8 @@ class AlphaMask {
     // corner at (x, y), clipped: each alpha becomes the alpha union of the
     // two, the alpha blitting the sprite over this mask's surface would give.
     void unite(const AlphaMask& sprite, int x, int y);
+    // The same for a run of one alpha: pixels [first, end) of row y, clipped.
+    void unite_run(int y, int first, int end, std::uint8_t alpha);
     // Multiplies the alphas of row y by kept / 255 (multiply channel).
     void fade_row(int y, std::uint8_t kept);
     int width() const { return width_; }

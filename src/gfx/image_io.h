@@ -70,11 +70,13 @@ class PngRows {
     std::unique_ptr<State> state_;
 };
 
-// zlib's compression level for save_png, always with the Sub filter. Fast
-// (level 1) encodes a 1280 × 720 frame several times faster than libpng's
-// defaults, for files a little larger: proof frames are written often and
-// kept briefly. Small (level 6) is for files that ship.
-enum class PngCompression : std::uint8_t { Fast = 1, Small = 6 };
+// zlib's compression level for save_png. Fast (level 1, the Sub filter)
+// encodes a 1280 × 720 frame several times faster than libpng's defaults, for
+// files a little larger: proof frames are written often and kept briefly.
+// Stored (level 0, no filter) is for the painting, which is decoded at every
+// start: its 25 MB read in 30 ms where inflating and unfiltering the 6.8 MB
+// of level 6 took 120 ms, on the critical path to the first picture.
+enum class PngCompression : std::uint8_t { Stored = 0, Fast = 1 };
 
 // Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
 // file appears complete or not at all, and never through a symlink planted

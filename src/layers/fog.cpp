@@ -1,9 +1,9 @@
 #include "layers/fog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "gfx/alpha_mask.h"
 #include "gfx/blit.h"
@@ -42,8 +42,6 @@ constexpr BandLayout MID{0.4, 52, 41, 0.03, 0.085, 26, 0.44, 0.034};
 constexpr BandLayout ROAD{0.44, 60, 67, 0.04, 0.11, 32, 0.58, 0.052};
 constexpr BandLayout FRONT{0.3, 66, 91, 0.035, 0.095, 30, 0.74, 0.075};
 
-constexpr gfx::Rgb COVERAGE_WHITE{255, 255, 255};
-
 // The feather's alpha for row yy of a band band_h rows high.
 std::uint8_t feather_alpha(int yy, int band_h) {
     const double ramp = std::min(1.0, yy / (band_h * FEATHER_DEPTH));
@@ -58,14 +56,23 @@ gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, do
     gfx::Random rng(seed);
     for (int blob = 0; blob < density; ++blob) {
         const int r = static_cast<int>(rng.uniform(rmin, rmax));
-        const gfx::Surface sprite = soft_disc(r, COVERAGE_WHITE, alpha);
-        const std::optional<gfx::AlphaMask> disc = gfx::AlphaMask::of_single_color(sprite.view());
+        // United run by run, as the disc's sprite would be, without making one.
+        const SoftDiscRings disc(r, alpha);
         const double x = rng.uniform(-r, w);
         const double y = rng.uniform(band_h * BLOB_TOP, band_h * BLOB_BOTTOM);
         // A copy a band's width to either side carries a blob that hangs over one
         // side edge on at the other, so the band wraps with period w.
-        for (const double xx : {x - w, x, x + w}) {
-            levels.unite(disc.value(), gfx::to_pixel(xx - r), gfx::to_pixel(y - r));
+        const std::array<int, 3> lefts{gfx::to_pixel(x - w - r), gfx::to_pixel(x - r),
+                                       gfx::to_pixel(x + w - r)};
+        const int top = gfx::to_pixel(y - r);
+        const int first_row = std::max(0, -top);
+        const int end_row = std::min(disc.side(), band_h - top);
+        for (int row = first_row; row < end_row; ++row) {
+            disc.row(row, [&](int first, int end, std::uint8_t run_alpha) {
+                for (const int left : lefts) {
+                    levels.unite_run(top + row, left + first, left + end, run_alpha);
+                }
+            });
         }
     }
     for (int yy = 0; yy < band_h; ++yy) {

@@ -96,8 +96,8 @@ TEST(AlphaMask, BlitsExactlyTheSurfaceItWasMadeFrom) {
     }
 }
 
-// Coverage built up in a mask: sprites united at positions off every edge,
-// then rows faded, against the same sprites blitted onto an alpha surface
+// Coverage built up in a mask: sprites and runs united at positions off every
+// edge, then rows faded, against the same sprites blitted onto an alpha surface
 // and its pixels multiplied, whose alphas pixel_ops states.
 TEST(AlphaMask, UnitedAndFadedLikeBlendingOntoAnAlphaSurface) {
     std::mt19937 engine(31);
@@ -110,6 +110,22 @@ TEST(AlphaMask, UnitedAndFadedLikeBlendingOntoAnAlphaSurface) {
         const Surface sprite = one_color_sprite(engine, 41, 13, TINT);
         blit(sprite.view(), expected.view(), at[0], at[1]);
         mask.unite(*AlphaMask::of_single_color(sprite.view()), at[0], at[1]);
+    }
+    // Runs of one alpha: across both side edges, off the top and bottom, and
+    // empty or reversed ones that must write nothing.
+    const int runs[][4] = {{3, -10, 20, 200}, {5, 80, 120, 90}, {9, -5, 95, 17},  {-1, 0, 10, 50},
+                           {H, 0, 10, 50},    {8, 30, 30, 255}, {10, 40, 35, 255}};
+    for (const auto& run : runs) {
+        const int y = run[0];
+        const int first = run[1];
+        const int end = run[2];
+        const auto alpha = static_cast<std::uint8_t>(run[3]);
+        if (end > first) {
+            Surface strip = Surface::create(end - first, 1, PixelFormat::Alpha);
+            strip.fill(with_alpha(TINT, alpha));
+            blit(strip.view(), expected.view(), first, y);
+        }
+        mask.unite_run(y, first, end, alpha);
     }
     for (int y = 0; y < H; ++y) {
         const auto kept = static_cast<std::uint8_t>(y * 15);

@@ -270,7 +270,7 @@ TEST(ImageIoTest, UnreadableFilesAreRefusedInOneLine) {
         std::string message;  // after the path
     };
     std::string bad_crc = bytes;
-    bad_crc[bad_crc.size() - 20] ^= 0x01;  // in the deflate stream's checksum
+    bad_crc[bad_crc.size() - 20] ^= 0x01;  // in the last IDAT chunk, under its CRC
     const BrokenFile cases[] = {
         {"empty", "", " is not a PNG file"},
         {"text", "not a PNG\n", " is not a PNG file"},
@@ -280,7 +280,7 @@ TEST(ImageIoTest, UnreadableFilesAreRefusedInOneLine) {
         {"signature only", bytes.substr(0, 8), ": cannot decode the PNG: the file is truncated"},
         {"cut in the pixels", bytes.substr(0, bytes.size() / 2),
          ": cannot decode the PNG: the file is truncated"},
-        {"checksum altered", bad_crc, ": cannot decode the PNG: IDAT: incorrect data check"},
+        {"pixel data altered", bad_crc, ": cannot decode the PNG: IDAT: CRC error"},
     };
     for (const BrokenFile& broken : cases) {
         SCOPED_TRACE(broken.name);
