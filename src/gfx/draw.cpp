@@ -21,6 +21,22 @@ Span centres_within(double from, double to) {
     return {to_pixel(std::ceil(from - 0.5)), to_pixel(std::ceil(to - 0.5))};
 }
 
+// Pixels [first, end) of row y, inside the target, become `color`.
+void write_run(const SurfaceView& target, int y, int first, int end, Rgba color) {
+    target.fill_rect({first, y, end - first, 1}, color);
+}
+
+void write_run(RunList& target, int y, int first, int end, Rgba color) {
+    target.add(y, first, end, color);
+}
+
+template <typename Target>
+Rect circle_into(Target& target, double centre_x, double centre_y, double radius, Rgba color);
+template <typename Target>
+Rect polygon_into(Target& target, std::span<const Point> points, Rgba color);
+template <typename Target>
+Rect line_into(Target& target, Point from, Point to, int width, Rgba color);
+
 }  // namespace
 
 CircleRow circle_row(int centre_x, int centre_y, int radius, int y) {
@@ -45,6 +61,33 @@ CircleRow circle_row(int centre_x, int centre_y, int radius, int y) {
 
 Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
                   Rgba color) {
+    return circle_into(target, centre_x, centre_y, radius, color);
+}
+
+Rect write_circle(RunList& target, double centre_x, double centre_y, double radius, Rgba color) {
+    return circle_into(target, centre_x, centre_y, radius, color);
+}
+
+Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color) {
+    return polygon_into(target, points, color);
+}
+
+Rect write_polygon(RunList& target, std::span<const Point> points, Rgba color) {
+    return polygon_into(target, points, color);
+}
+
+Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color) {
+    return line_into(target, from, to, width, color);
+}
+
+Rect write_line(RunList& target, Point from, Point to, int width, Rgba color) {
+    return line_into(target, from, to, width, color);
+}
+
+namespace {
+
+template <typename Target>
+Rect circle_into(Target& target, double centre_x, double centre_y, double radius, Rgba color) {
     const int cx = to_pixel(centre_x);
     const int cy = to_pixel(centre_y);
     // Capped so that the bounding square's corners and side stay within int;
@@ -60,13 +103,14 @@ Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, d
         const int first = std::max(row.first, box.x);
         const int last = std::min(row.end - 1, box.x + box.width - 1);
         if (first > last) continue;
-        target.fill_rect({first, y, last - first + 1, 1}, color);
+        write_run(target, y, first, last + 1, color);
         written = unite(written, {first, y, last - first + 1, 1});
     }
     return written;
 }
 
-Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color) {
+template <typename Target>
+Rect polygon_into(Target& target, std::span<const Point> points, Rgba color) {
     if (points.size() < 3) return {};
     double top = points[0].y;
     double bottom = points[0].y;
@@ -96,14 +140,15 @@ Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgb
             const int first = std::max(columns.first, 0);
             const int end = std::min(columns.end, target.width());
             if (first >= end) continue;
-            target.fill_rect({first, y, end - first, 1}, color);
+            write_run(target, y, first, end, color);
             written = unite(written, {first, y, end - first, 1});
         }
     }
     return written;
 }
 
-Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color) {
+template <typename Target>
+Rect line_into(Target& target, Point from, Point to, int width, Rgba color) {
     if (width <= 0) return {};
     const double dx = to.x - from.x;
     const double dy = to.y - from.y;
@@ -114,7 +159,7 @@ Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba
                                            {from.x + half, from.y - half},
                                            {from.x + half, from.y + half},
                                            {from.x - half, from.y + half}}};
-        return write_polygon(target, square, color);
+        return polygon_into(target, square, color);
     }
     // The unit normal scaled to half the width.
     const double nx = -dy / length * half;
@@ -123,7 +168,9 @@ Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba
                                      {to.x + nx, to.y + ny},
                                      {to.x - nx, to.y - ny},
                                      {from.x - nx, from.y - ny}}};
-    return write_polygon(target, band, color);
+    return polygon_into(target, band, color);
 }
+
+}  // namespace
 
 }  // namespace gfx

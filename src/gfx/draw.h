@@ -17,7 +17,9 @@
 //                  with flat ends; a zero-length segment writes a width × width
 //                  square.
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "gfx/color.h"
 #include "gfx/surface.h"
@@ -29,8 +31,43 @@ struct Point {
     double y = 0;
 };
 
+// Pixels [first, end) of row y, all of one RGBA colour, packed as an alpha
+// surface stores it.
+struct Run {
+    int y = 0;
+    int first = 0;
+    int end = 0;
+    std::uint32_t color = 0;
+};
+
+// A width × height target that keeps what the write_* primitives write as
+// runs, in the order written, instead of as pixels: clipped as a surface of
+// that size would clip, and replayed in order onto one, the same pixels.
+// Full-screen overlays kept this way hold a frame's shapes, not the screen.
+class RunList {
+  public:
+    RunList(int width, int height) : width_(width), height_(height) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rect bounds() const { return {0, 0, width_, height_}; }
+    std::span<const Run> runs() const { return runs_; }
+    // Forgets every run; the memory stays for the next frame's.
+    void clear() { runs_.clear(); }
+    // Appends a run, which the caller has clipped to the bounds.
+    void add(int y, int first, int end, Rgba color) {
+        runs_.push_back({y, first, end, pack(color)});
+    }
+
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Run> runs_;
+};
+
 Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
                   Rgba color);
+Rect write_circle(RunList& target, double centre_x, double centre_y, double radius, Rgba color);
 
 // The pixels [first, end) of row y that write_circle covers for the whole
 // centre (centre_x, centre_y) and whole radius `radius`, on an unbounded
@@ -41,6 +78,8 @@ struct CircleRow {
 };
 CircleRow circle_row(int centre_x, int centre_y, int radius, int y);
 Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color);
+Rect write_polygon(RunList& target, std::span<const Point> points, Rgba color);
 Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color);
+Rect write_line(RunList& target, Point from, Point to, int width, Rgba color);
 
 }  // namespace gfx

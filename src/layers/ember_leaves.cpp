@@ -92,9 +92,8 @@ void EmberLeaves::advance(double t, double dt) {
         const double x = leaf.bx + std::sin(t * leaf.ss + leaf.ph) * leaf.amp;
         const auto outline = leaf_outline(x, leaf.y, leaf.ang, leaf.s);
         // Written, not blended: a later leaf replaces an earlier one where they overlap.
-        overlay_.mark(
-            gfx::write_polygon(overlay_.target(), outline,
-                               gfx::with_alpha(leaf.c, static_cast<std::uint8_t>(leaf.a))));
+        gfx::write_polygon(overlay_.target(), outline,
+                           gfx::with_alpha(leaf.c, static_cast<std::uint8_t>(leaf.a)));
     }
 }
 

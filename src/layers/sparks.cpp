@@ -70,7 +70,7 @@ void Sparks::advance(double dt, double t, const GallopPlate& plate, double flick
     const ScreenPoint origin = plate.to_screen(LANTERN_P.x, LANTERN_P.y);
     parts_.emit(dt * BASE_RATE * (0.65 + 0.7 * flick), [&] { return _born(origin); });
 
-    const gfx::SurfaceView& target = overlay_.target();
+    gfx::RunList& target = overlay_.target();
     parts_.age(dt, [&](Spark& spark) {
         spark.x += spark.vx * dt;
         // The wobble uses the x just moved to and is a per-frame displacement.
@@ -79,11 +79,11 @@ void Sparks::advance(double dt, double t, const GallopPlate& plate, double flick
         const int width = spark_width(spark.s);
         // Written, not blended: the head replaces its own streak where they
         // meet, and a later spark replaces an earlier one.
-        overlay_.mark(gfx::write_line(target, spark_tail(spark), {spark.x, spark.y}, width,
-                                      gfx::with_alpha(spark.c, static_cast<std::uint8_t>(alpha))));
+        gfx::write_line(target, spark_tail(spark), {spark.x, spark.y}, width,
+                        gfx::with_alpha(spark.c, static_cast<std::uint8_t>(alpha)));
         const auto head_alpha = static_cast<std::uint8_t>(spark_head_alpha(alpha));
-        overlay_.mark(gfx::write_circle(target, gfx::to_pixel(spark.x), gfx::to_pixel(spark.y),
-                                        width, gfx::with_alpha(spark.c, head_alpha)));
+        gfx::write_circle(target, gfx::to_pixel(spark.x), gfx::to_pixel(spark.y), width,
+                          gfx::with_alpha(spark.c, head_alpha));
     });
 }
 

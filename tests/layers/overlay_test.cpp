@@ -17,10 +17,10 @@ namespace {
 using testing_support::same_pixels;
 
 // Writes a frame's worth of random circles, lines and leaf-like polygons,
-// some overlapping, some clipped at the edges, into `target`, reporting each
-// written rectangle to `mark`.
-template <typename Mark>
-void write_shapes(gfx::Random& rng, const gfx::SurfaceView& target, Mark&& mark) {
+// some overlapping, some clipped at the edges, into `target`: a surface or
+// an overlay's runs.
+template <typename Target>
+void write_shapes(gfx::Random& rng, Target&& target) {
     const double w = target.width();
     const double h = target.height();
     for (int i = 0; i < 40; ++i) {
@@ -32,24 +32,23 @@ void write_shapes(gfx::Random& rng, const gfx::SurfaceView& target, Mark&& mark)
         const double y = rng.uniform(-20, h + 20);
         switch (rng.randrange(3)) {
             case 0:
-                mark(gfx::write_circle(target, x, y, rng.uniform(1, 12), color));
+                gfx::write_circle(target, x, y, rng.uniform(1, 12), color);
                 break;
             case 1:
-                mark(gfx::write_line(target, {x, y},
-                                     {x + rng.uniform(-40, 40), y + rng.uniform(-9, 9)},
-                                     static_cast<int>(rng.randint(1, 3)), color));
+                gfx::write_line(target, {x, y}, {x + rng.uniform(-40, 40), y + rng.uniform(-9, 9)},
+                                static_cast<int>(rng.randint(1, 3)), color);
                 break;
             default: {
                 const double s = rng.uniform(2, 10);
                 const std::array<gfx::Point, 4> quad{
                     {{x, y - s}, {x + s, y}, {x, y + 1.5 * s}, {x - s, y}}};
-                mark(gfx::write_polygon(target, quad, color));
+                gfx::write_polygon(target, quad, color);
             }
         }
     }
 }
 
-TEST(Overlay, DirtyRectanglesGiveThePixelsOfAFullOverlayBlit) {
+TEST(Overlay, RunsGiveThePixelsOfAFullOverlayBlit) {
     constexpr int W = 200;
     constexpr int H = 120;
     gfx::Surface screen = testing_support::generated_painting(W, H);
@@ -60,18 +59,16 @@ TEST(Overlay, DirtyRectanglesGiveThePixelsOfAFullOverlayBlit) {
     // Several frames, so a pixel left behind by a previous frame would show.
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(testing::Message() << "frame " << frame);
-        write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+        overlay.begin_frame();
+        write_shapes(shapes, overlay.target());
         overlay.composite_onto(screen);
 
         const gfx::Surface fresh = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
-        write_shapes(same_shapes, fresh.view(), [](const gfx::Rect&) {});
+        write_shapes(same_shapes, fresh.view());
         gfx::blit(fresh.view(), reference.view(), 0, 0);
 
         ASSERT_TRUE(same_pixels(screen, reference));
     }
-    // After compositing the overlay is clear again.
-    const gfx::Surface clear = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
-    EXPECT_TRUE(same_pixels(overlay.target(), clear));
 }
 
 TEST(Overlay, BandsInAnyOrderGiveThePixelsOfTheWholeOverlay) {
@@ -102,30 +99,31 @@ TEST(Overlay, BandsInAnyOrderGiveThePixelsOfTheWholeOverlay) {
         gfx::Random same_shapes(7);
         for (int frame = 0; frame < 6; ++frame) {
             overlay.begin_frame();
-            write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+            write_shapes(shapes, overlay.target());
             for (const gfx::Rect& band : bands) overlay.composite_onto(screen, band);
             whole.begin_frame();
-            write_shapes(same_shapes, whole.target(), [&](const gfx::Rect& r) { whole.mark(r); });
+            write_shapes(same_shapes, whole.target());
             whole.composite_onto(reference);
             ASSERT_TRUE(same_pixels(screen, reference)) << "frame " << frame;
         }
     }
 }
 
-TEST(Overlay, ANewFrameClearsWhatAPartlyCompositedFrameLeft) {
+TEST(Overlay, ANewFrameForgetsWhatAPartlyCompositedFrameLeft) {
     constexpr int W = 80;
     constexpr int H = 60;
     Overlay overlay(W, H);
     gfx::Random shapes(3);
     gfx::Surface screen = testing_support::generated_painting(W, H);
     overlay.begin_frame();
-    write_shapes(shapes, overlay.target(), [&](const gfx::Rect& r) { overlay.mark(r); });
+    write_shapes(shapes, overlay.target());
     // Only the top half reaches the screen; the bottom half's shapes must not
     // come back in the next frame.
     overlay.composite_onto(screen, {0, 0, W, H / 2});
+    const gfx::Surface after_half = screen.copy();
     overlay.begin_frame();
-    const gfx::Surface clear = gfx::Surface::create(W, H, gfx::PixelFormat::Alpha);
-    EXPECT_TRUE(same_pixels(overlay.target(), clear));
+    overlay.composite_onto(screen);
+    EXPECT_TRUE(same_pixels(screen, after_half));
 }
 
 }  // namespace
