@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/alpha_mask.h"
 #include "gfx/blit.h"
@@ -48,12 +49,19 @@ std::uint8_t feather_alpha(int yy, int band_h) {
     return static_cast<std::uint8_t>(static_cast<int>(255 * ramp));
 }
 
+struct DiscRun {
+    int first;
+    int end;
+    std::uint8_t alpha;
+};
+
 // The band's alpha: each blob's disc laid over it by the alpha union, then
 // the feather's multiply, in a mask of one byte per pixel.
 gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, double rmin,
                           double rmax, double alpha, gfx::Rgb tint) {
     gfx::AlphaMask levels = gfx::AlphaMask::empty(w, band_h, tint);
     gfx::Random rng(seed);
+    std::vector<DiscRun> runs;
     for (int blob = 0; blob < density; ++blob) {
         const int r = static_cast<int>(rng.uniform(rmin, rmax));
         // United run by run, as the disc's sprite would be, without making one.
@@ -65,14 +73,22 @@ gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, do
         const std::array<int, 3> lefts{gfx::to_pixel(x - w - r), gfx::to_pixel(x - r),
                                        gfx::to_pixel(x + w - r)};
         const int top = gfx::to_pixel(y - r);
-        const int first_row = std::max(0, -top);
-        const int end_row = std::min(disc.side(), band_h - top);
-        for (int row = first_row; row < end_row; ++row) {
+        // The disc is the same upside down: each run list serves two rows.
+        for (int row = 0; row < disc.side() / 2; ++row) {
+            runs.clear();
             disc.row(row, [&](int first, int end, std::uint8_t run_alpha) {
-                for (const int left : lefts) {
-                    levels.unite_run(top + row, left + first, left + end, run_alpha);
-                }
+                runs.push_back({first, end, run_alpha});
             });
+            for (const int disc_row : {row, disc.side() - 1 - row}) {
+                // The union rounds, so its order matters where copies overlap
+                // on a band narrower than a disc: copy by copy, as the sprites were.
+                for (const int left : lefts) {
+                    for (const DiscRun& run : runs) {
+                        levels.unite_run(top + disc_row, left + run.first, left + run.end,
+                                         run.alpha);
+                    }
+                }
+            }
         }
     }
     for (int yy = 0; yy < band_h; ++yy) {

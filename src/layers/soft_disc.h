@@ -39,7 +39,8 @@ class SoftDiscRings {
     int side() const { return 2 * big_r_; }
     // Calls run(first, end, alpha) for the runs of row y (0 <= y < side()):
     // pixels [first, end) of that row have that alpha, the rings' pixels are
-    // each in exactly one run, and the others have alpha 0.
+    // each in exactly one run, and the others have alpha 0. Rows y and
+    // side() - 1 - y have the same runs: the disc is centred on a pixel corner.
     template <typename Run>
     void row(int y, Run&& run) const {
         // The rings are concentric and nested: each pixel takes the alpha of

@@ -205,7 +205,9 @@ TEST(BuildFog, SameBandAsBlendingTheBlobsOntoAlphaAndFeathering) {
         double alpha;
     };
     for (const Band& b : {Band{300, 90, 40, 67, 8, 30, 32}, Band{173, 61, 25, 5, 4, 50, 255},
-                          Band{64, 7, 9, 91, 2, 9, 120}, Band{50, 12, 12, 3, 0.5, 3, 200}}) {
+                          Band{64, 7, 9, 91, 2, 9, 120}, Band{50, 12, 12, 3, 0.5, 3, 200},
+                          // Discs wider than the band: the copies overlap.
+                          Band{30, 40, 6, 11, 10, 25, 200}}) {
         gfx::Surface expected = gfx::Surface::create(b.w, b.band_h, gfx::PixelFormat::Alpha);
         gfx::Random rng(b.seed);
         for (int blob = 0; blob < b.density; ++blob) {

@@ -130,6 +130,34 @@ TEST(SoftDisc, EveryPixelIsThatOfTheSmallestRingCoveringIt) {
     }
 }
 
+TEST(SoftDisc, RingRunsAreTheSpriteRowsAndTheSameUpsideDown) {
+    // The fog unites discs from their runs alone, one run list for a row and
+    // its mirror image.
+    for (const int radius : {1, 2, 3, 13, 28, 29, 100, 237}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        const SoftDiscRings rings(radius, 90);
+        const gfx::Surface sprite = soft_disc(radius, MOON_COLOR, 90);
+        ASSERT_EQ(rings.side(), sprite.width());
+        for (int y = 0; y < rings.side(); ++y) {
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(rings.side()), 0);
+            std::vector<std::uint8_t> mirrored = row;
+            rings.row(y, [&](int first, int end, std::uint8_t alpha) {
+                for (int x = first; x < end; ++x) {
+                    ASSERT_EQ(row[static_cast<std::size_t>(x)], 0) << "written twice at " << x;
+                    row[static_cast<std::size_t>(x)] = alpha;
+                }
+            });
+            rings.row(rings.side() - 1 - y, [&](int first, int end, std::uint8_t alpha) {
+                std::fill(mirrored.begin() + first, mirrored.begin() + end, alpha);
+            });
+            EXPECT_EQ(row, mirrored) << "row " << y;
+            for (int x = 0; x < rings.side(); ++x) {
+                ASSERT_EQ(row[static_cast<std::size_t>(x)], sprite.pixel(x, y).a) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(SoftDisc, CentreAlphaFollowsThePeak) {
     struct Case {
         double peak;
