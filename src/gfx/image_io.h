@@ -74,8 +74,9 @@ class PngRows {
 // encodes a 1280 × 720 frame several times faster than libpng's defaults, for
 // files a little larger: proof frames are written often and kept briefly.
 // Stored (level 0, no filter) is for the painting, which is decoded at every
-// start: its 25 MB read in 30 ms where inflating and unfiltering the 6.8 MB
-// of level 6 took 120 ms, on the critical path to the first picture.
+// start before the first picture: zlib copies its 25 MB in 11 ms where it
+// inflated the 6.8 MB of level 6 in 74, and no filter is left to undo; the
+// saver's start took 70-80 ms less CPU at every screen size.
 enum class PngCompression : std::uint8_t { Stored = 0, Fast = 1 };
 
 // Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
