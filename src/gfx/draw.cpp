@@ -9,36 +9,6 @@
 
 namespace gfx {
 
-namespace {
-
-// Pixels x whose centres x + 0.5 lie in [from, to).
-struct Span {
-    int first;
-    int end;
-};
-
-Span centres_within(double from, double to) {
-    return {to_pixel(std::ceil(from - 0.5)), to_pixel(std::ceil(to - 0.5))};
-}
-
-// Pixels [first, end) of row y, inside the target, become `color`.
-void write_run(const SurfaceView& target, int y, int first, int end, Rgba color) {
-    target.fill_rect({first, y, end - first, 1}, color);
-}
-
-void write_run(RunList& target, int y, int first, int end, Rgba color) {
-    target.add(y, first, end, color);
-}
-
-template <typename Target>
-Rect circle_into(Target& target, double centre_x, double centre_y, double radius, Rgba color);
-template <typename Target>
-Rect polygon_into(Target& target, std::span<const Point> points, Rgba color);
-template <typename Target>
-Rect line_into(Target& target, Point from, Point to, int width, Rgba color);
-
-}  // namespace
-
 CircleRow circle_row(int centre_x, int centre_y, int radius, int y) {
     const double r2 = static_cast<double>(radius) * radius;
     const double dy = y + 0.5 - centre_y;
@@ -59,32 +29,26 @@ CircleRow circle_row(int centre_x, int centre_y, int radius, int y) {
     return {first, last + 1};
 }
 
-Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
-                  Rgba color) {
-    return circle_into(target, centre_x, centre_y, radius, color);
-}
-
-Rect write_circle(RunList& target, double centre_x, double centre_y, double radius, Rgba color) {
-    return circle_into(target, centre_x, centre_y, radius, color);
-}
-
-Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color) {
-    return polygon_into(target, points, color);
-}
-
-Rect write_polygon(RunList& target, std::span<const Point> points, Rgba color) {
-    return polygon_into(target, points, color);
-}
-
-Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color) {
-    return line_into(target, from, to, width, color);
-}
-
-Rect write_line(RunList& target, Point from, Point to, int width, Rgba color) {
-    return line_into(target, from, to, width, color);
-}
-
 namespace {
+
+// Pixels x whose centres x + 0.5 lie in [from, to).
+struct Span {
+    int first;
+    int end;
+};
+
+Span centres_within(double from, double to) {
+    return {to_pixel(std::ceil(from - 0.5)), to_pixel(std::ceil(to - 0.5))};
+}
+
+// Pixels [first, end) of row y, inside the target, become `color`.
+void write_run(const SurfaceView& target, int y, int first, int end, Rgba color) {
+    target.fill_rect({first, y, end - first, 1}, color);
+}
+
+void write_run(RunList& target, int y, int first, int end, Rgba color) {
+    target.add(y, first, end, color);
+}
 
 template <typename Target>
 Rect circle_into(Target& target, double centre_x, double centre_y, double radius, Rgba color) {
@@ -172,5 +136,30 @@ Rect line_into(Target& target, Point from, Point to, int width, Rgba color) {
 }
 
 }  // namespace
+
+Rect write_circle(const SurfaceView& target, double centre_x, double centre_y, double radius,
+                  Rgba color) {
+    return circle_into(target, centre_x, centre_y, radius, color);
+}
+
+Rect write_circle(RunList& target, double centre_x, double centre_y, double radius, Rgba color) {
+    return circle_into(target, centre_x, centre_y, radius, color);
+}
+
+Rect write_polygon(const SurfaceView& target, std::span<const Point> points, Rgba color) {
+    return polygon_into(target, points, color);
+}
+
+Rect write_polygon(RunList& target, std::span<const Point> points, Rgba color) {
+    return polygon_into(target, points, color);
+}
+
+Rect write_line(const SurfaceView& target, Point from, Point to, int width, Rgba color) {
+    return line_into(target, from, to, width, color);
+}
+
+Rect write_line(RunList& target, Point from, Point to, int width, Rgba color) {
+    return line_into(target, from, to, width, color);
+}
 
 }  // namespace gfx
