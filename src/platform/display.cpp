@@ -22,8 +22,8 @@ std::runtime_error sdl_error(const std::string& what, const std::string& fallbac
 // that through Xwayland the saver needs none of it.
 constexpr const char* WAYLAND_WITHOUT_EGL =
     "a native Wayland window needs Mesa's EGL: install it (Debian: libegl1 libegl-mesa0 "
-    "libgl1-mesa-dri; Fedora: mesa-libEGL mesa-dri-drivers), or run the saver through Xwayland "
-    "with DISPLAY set";
+    "libgl1-mesa-dri libopengl0; Fedora: mesa-libEGL mesa-dri-drivers libglvnd-opengl), or run the "
+    "saver through Xwayland with DISPLAY set";
 
 bool wayland_driver() {
     const char* driver = SDL_GetCurrentVideoDriver();

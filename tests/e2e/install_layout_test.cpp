@@ -324,7 +324,7 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
     // What native Wayland needs is recommended, not required: through X11
     // the saver does without it.
     const std::string recommends = run({"dpkg-deb", "-f", deb.string(), "Recommends"}).out;
-    for (const char* package : {"libegl1", "libegl-mesa0", "libgl1-mesa-dri"}) {
+    for (const char* package : {"libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libopengl0"}) {
         EXPECT_NE(recommends.find(package), std::string::npos) << recommends;
         EXPECT_EQ(depends.out.find(package), std::string::npos) << depends.out;
     }
@@ -447,7 +447,7 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
     ASSERT_FALSE(summary.empty());
     EXPECT_TRUE(summary[0] >= 'A' && summary[0] <= 'Z') << summary;
     // (rpm lists them sorted.)
-    EXPECT_EQ(query("[%{RECOMMENDNAME}\n]"), "mesa-dri-drivers\nmesa-libEGL\n");
+    EXPECT_EQ(query("[%{RECOMMENDNAME}\n]"), "libglvnd-opengl\nmesa-dri-drivers\nmesa-libEGL\n");
     if (PAINTED_BUILD) {
         // The painting's own summary and description, in lines rpmlint takes.
         const auto data_query = [&data_package](const std::string& format) {
