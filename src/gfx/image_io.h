@@ -73,9 +73,9 @@ class PngRows {
 // zlib's compression level for save_png, always with the Sub filter. Fast
 // (level 1) encodes a 1280 × 720 frame several times faster than libpng's
 // defaults, for files a little larger: proof frames are written often and
-// kept briefly. Small (level 6) is for the painting that ships: 6.9 MB where
-// stored it takes 25 MB, which slow storage (an SD card's 40 MB/s) reads in
-// 0.45 s longer than inflating it takes (docs/performance.md).
+// kept briefly. Small (level 6) is for the painting that ships: 6.8 MB where
+// stored it takes 25 MB, 0.45 s more to read from an SD card's 40 MB/s
+// against some 65 ms of inflating (docs/performance.md).
 enum class PngCompression : std::uint8_t { Fast = 1, Small = 6 };
 
 // Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
