@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/video.h"
+#include "platform/wayland_link.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
 #include "scene/scene.h"
@@ -52,30 +54,56 @@ void use_utf8_characters() {
     }
 }
 
+// The names in SDL's driver list, which separates them with commas and
+// compares them without regard to letter case.
+std::vector<std::string> driver_names(const std::string& drivers) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        std::size_t end = drivers.find(',', start);
+        if (end == std::string::npos) end = drivers.size();
+        std::string name = drivers.substr(start, end - start);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::string joined_drivers(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined.append(joined.empty() ? "" : ",").append(name);
+    return joined;
+}
+
 // Starts SDL's video on a display someone can see. Left to itself, SDL falls
 // back to drivers that draw nowhere when no display server answers, and a
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
 // may only try the display servers the environment names. An X window id
-// means nothing to any driver but X11's.
-std::unique_ptr<VideoSession> start_video(SaverWindow window) {
+// means nothing to any driver but X11's. Where SDL may try Wayland, the
+// compositor must first answer on a connection of ours, which `wayland`
+// keeps when SDL runs on it.
+std::unique_ptr<VideoSession> start_video(SaverWindow window, WaylandLink& wayland) {
     std::string servers;
-    if (!environment_value("SDL_VIDEODRIVER")) {
+    std::string wayland_server = "the Wayland compositor";
+    const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
+    std::string drivers = chosen.value_or("");
+    if (!chosen) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
         const std::optional<std::string> x11 = environment_value("DISPLAY");
-        const std::optional<std::string> wayland =
+        const std::optional<std::string> wayland_display =
             window == SaverWindow::Host ? std::nullopt : environment_value("WAYLAND_DISPLAY");
-        std::string drivers;
         if (x11) {
             drivers = "x11";
             servers = "DISPLAY=" + *x11;
         }
-        if (wayland) {
+        if (wayland_display) {
             // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            servers.append(servers.empty() ? "" : " or ")
-                .append("WAYLAND_DISPLAY=")
-                .append(*wayland);
+            wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
+            servers.append(servers.empty() ? "" : " or ").append(wayland_server);
         }
         if (drivers.empty()) {
             throw std::runtime_error(
@@ -83,16 +111,37 @@ std::unique_ptr<VideoSession> start_video(SaverWindow window) {
                     ? "no display (DISPLAY is not set)"
                     : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
-        set_video_hint(VideoHint::VideoDriver, drivers);
     }
     const std::string named = servers.empty() ? "the display server" : servers;
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
                               " did not answer within " +
                               std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
                           DISPLAY_ANSWER_LIMIT);
+    std::string wayland_refusal;
+    std::vector<std::string> names = driver_names(drivers);
+    const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
+    if (wayland_name != names.end()) {
+        wayland = WaylandLink::connect(DISPLAY_ANSWER_LIMIT);
+        if (wayland.refusal()) {
+            wayland_refusal = "cannot connect to " + wayland_server + ": " + *wayland.refusal();
+            names.erase(wayland_name);
+            drivers = joined_drivers(names);
+            if (drivers.empty()) {
+                watch.finish();
+                throw std::runtime_error("no display (" + wayland_refusal + ")");
+            }
+        }
+    }
+    if (chosen) {
+        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
+        if (drivers != *chosen) setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+    } else {
+        set_video_hint(VideoHint::VideoDriver, drivers);
+    }
     try {
         auto session = std::make_unique<VideoSession>();
         watch.finish();
+        if (current_video_driver() != "wayland") wayland = WaylandLink();
         return session;
     } catch (const std::runtime_error&) {
         // Xlib and libwayland print their reasons themselves; they are the
@@ -100,6 +149,7 @@ std::unique_ptr<VideoSession> start_video(SaverWindow window) {
         const std::string said = watch.finish();
         std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
         if (!said.empty()) reason += ": " + said;
+        if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
@@ -258,6 +308,8 @@ struct Session {
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<VideoSession> video;
+    // Beside SDL's connection when it runs on Wayland, to tell a compositor gone.
+    WaylandLink wayland;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
@@ -337,7 +389,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.video = start_video(target.window);
+    session.video = start_video(target.window, session.wayland);
     use_driver_framebuffer();
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
