@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/last_words.h"
+
 namespace ravelmoor {
 
 namespace {
@@ -46,15 +48,6 @@ std::atomic<int> crash_saved_error{-1};
 std::atomic<int> crash_pipe_read{-1};
 std::array<struct sigaction, CRASH_SIGNALS.size()> crash_previous{};
 
-void write_all(int fd, const char* text, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, text, size);
-        if (written <= 0) return;
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 void forward_on_crash(int signal, siginfo_t* info, void*) {
     const int saved = crash_saved_error.exchange(-1);
     const int pipe_read = crash_pipe_read.exchange(-1);
@@ -63,10 +56,10 @@ void forward_on_crash(int signal, siginfo_t* info, void*) {
         std::array<char, 256> buffer{};
         ssize_t count = 0;
         while (pipe_read >= 0 && (count = read(pipe_read, buffer.data(), buffer.size())) > 0) {
-            write_all(STDERR_FILENO, buffer.data(), static_cast<std::size_t>(count));
+            write_last_words(STDERR_FILENO, buffer.data(), static_cast<std::size_t>(count));
         }
         static constexpr char LINE[] = "ravelmoor: crashed while connecting to the display\n";
-        write_all(STDERR_FILENO, LINE, sizeof LINE - 1);
+        write_last_words(STDERR_FILENO, LINE, sizeof LINE - 1);
     }
     for (std::size_t index = 0; index < CRASH_SIGNALS.size(); ++index) {
         if (CRASH_SIGNALS[index] == signal) sigaction(signal, &crash_previous[index], nullptr);
@@ -134,7 +127,7 @@ void ConnectionWatch::start_deadline(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         if (finished_changed_.wait_for(lock, limit, [this] { return finished_; })) return;
         const int out = saved_error_ >= 0 ? saved_error_ : STDERR_FILENO;
-        [[maybe_unused]] const ssize_t written = write(out, no_answer_.data(), no_answer_.size());
+        write_last_words(out, no_answer_.data(), no_answer_.size());
         _exit(1);
     });
 }
