@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,47 @@ TEST(HostileSurroundingsTest, FullStandardErrorDoesNotHoldUpAFailedEnd) {
         EXPECT_FALSE(result.timed_out) << "blocked writing to standard error";
         EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
         EXPECT_EQ(result.status, 1);
+    }
+}
+
+// Where the file system has no unnamed files, a frame is written under a
+// temporary name beside its own. Interrupted while it encodes a large frame,
+// the capture ends within its grace; the temporary file goes with it, and
+// what is left in the directory are whole frames.
+TEST(HostileSurroundingsTest, InterruptedCaptureLeavesOnlyWholeFramesWithoutUnnamedFiles) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    constexpr int W = 5120;
+    constexpr int H = 2880;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::filesystem::path out = sandbox.dir() / ("out" + std::to_string(signal));
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        options.without_unnamed_files = true;
+        Process capture(sandbox.command({"--capture", out.string(),
+                                         std::to_string(W) + "x" + std::to_string(H), "1.5"}),
+                        options);
+        // The frame's temporary name shows once its encoding has begun.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        bool encoding = false;
+        while (!encoding && capture.running() && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ignored;
+            if (std::filesystem::is_directory(out, ignored)) {
+                for (const std::string& name : directory_names(out)) {
+                    encoding = encoding || name.rfind(".frame_1s.png.partial-", 0) == 0;
+                }
+            }
+            if (!encoding) std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(encoding) << "the frame was never written under a temporary name";
+        capture.send(signal);
+        const ProcessResult result = capture.wait(30s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        for (const std::string& name : directory_names(out)) {
+            EXPECT_EQ(name, "frame_1s.png") << "left behind";
+            EXPECT_EQ(png_size(out / name), (PngSize{W, H})) << name;
+        }
     }
 }
 

@@ -1,13 +1,18 @@
 #include "e2e/process.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +46,29 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     for (std::string& text : strings) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Makes every openat() that asks for an unnamed file fail with EOPNOTSUPP,
+// for this process and what it executes; false if the kernel refuses.
+bool refuse_unnamed_files() {
+    constexpr std::uint32_t UNNAMED = O_TMPFILE & ~O_DIRECTORY;
+    // The flags are the third argument; the filter reads its low 32 bits.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint32_t FLAGS_AT = offsetof(seccomp_data, args[2]);
+#else
+    constexpr std::uint32_t FLAGS_AT = offsetof(seccomp_data, args[2]) + 4;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FLAGS_AT),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 }  // namespace
@@ -144,6 +172,7 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
             const rlimit limit{held(*options.file_size_limit), held(*options.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        if (options.without_unnamed_files && !refuse_unnamed_files()) _exit(126);
         if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);
         if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
         // Dies with the test, should the test itself die before its clean-up.

@@ -37,6 +37,9 @@ struct ProcessOptions {
     // A limit on the size of any file the program writes, in bytes
     // (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail instead), or none.
     std::optional<std::uint64_t> file_size_limit;
+    // Opening an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on file
+    // systems without it (FUSE, some network file systems).
+    bool without_unnamed_files = false;
 };
 
 struct ProcessResult {
