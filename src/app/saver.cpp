@@ -441,6 +441,8 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
         take_input(events);
+        // SDL tells a compositor gone only as a request to quit.
+        if (session.wayland.lost()) throw std::runtime_error("lost the display");
         if (!host && layout_changed(session, events)) {
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
@@ -494,6 +496,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.
             if (x_errors.window_lost()) break;
+            if (session.wayland.lost()) throw std::runtime_error("lost the display");
             throw;
         }
     }

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -212,6 +214,97 @@ TEST(HostileSurroundingsTest, FullStandardErrorDoesNotHoldUpAFailedEnd) {
         EXPECT_FALSE(result.timed_out) << "blocked writing to standard error";
         EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
         EXPECT_EQ(result.status, 1);
+    }
+}
+
+// A headless sway of its own, run as nobody (it refuses to run as root)
+// in a runtime directory of its own, which the tests, as root, reach.
+class HeadlessSway {
+  public:
+    static bool available() {
+        return getuid() == 0 &&
+               run({"sh", "-c", "command -v sway && command -v swaymsg"}).status == 0;
+    }
+
+    HeadlessSway() {
+        constexpr uid_t NOBODY = 65534;
+        if (chown(runtime_.path().c_str(), NOBODY, NOBODY) != 0) {
+            throw std::runtime_error("cannot hand the runtime directory to nobody");
+        }
+        const std::filesystem::path config = runtime_.path() / "config";
+        std::ofstream(config) << "output HEADLESS-1 resolution 800x600\n";
+        ProcessOptions options;
+        options.env = {
+            {"HOME", runtime_.path().string()}, {"XDG_RUNTIME_DIR", runtime_.path().string()},
+            {"WLR_BACKENDS", "headless"},       {"WLR_LIBINPUT_NO_DEVICES", "1"},
+            {"WLR_RENDERER", "pixman"},         {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},  {"SWAYSOCK", std::nullopt}};
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     "sway", "-c", config.string()},
+            options);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && server_->running()) {
+            for (const std::string& name : directory_names(runtime_.path())) {
+                if (name.rfind("wayland-", 0) == 0 && !name.ends_with(".lock")) display_ = name;
+                if (name.rfind("sway-ipc.", 0) == 0) ipc_ = runtime_.path() / name;
+            }
+            if (!display_.empty() && !ipc_.empty()) return;
+            std::this_thread::sleep_for(20ms);
+        }
+        throw std::runtime_error("sway did not come up");
+    }
+
+    // Options that point a program at this compositor, and nothing else.
+    ProcessOptions options() const {
+        ProcessOptions options = without_display();
+        options.env["XDG_RUNTIME_DIR"] = runtime_.path().string();
+        options.env["WAYLAND_DISPLAY"] = display_;
+        return options;
+    }
+
+    // Whether the process `pid` has a window on it, polled for up to `timeout`.
+    bool has_window_of(pid_t pid, std::chrono::milliseconds timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ProcessResult tree =
+                run({"swaymsg", "-s", ipc_.string(), "-t", "get_tree"}, {}, 10s);
+            if (tree.out.find(wanted) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void kill_server() {
+        server_->send(SIGKILL);
+        server_->wait(10s);
+    }
+
+  private:
+    TemporaryDirectory runtime_;
+    std::unique_ptr<Process> server_;
+    std::string display_;
+    std::filesystem::path ipc_;
+};
+
+// Losing the compositor is losing the display, as on X11: one line and
+// status 1, not the quiet end of a quit request.
+TEST(HostileSurroundingsTest, LostCompositorEndsWithOneLineAndStatusOne) {
+    if (!HeadlessSway::available()) GTEST_SKIP() << "needs sway, and root to run it as nobody";
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : "windowed");
+        HeadlessSway sway;
+        Process saver(sandbox.command(args), sway.options());
+        ASSERT_TRUE(sway.has_window_of(saver.pid(), 30s)) << "the saver showed no window";
+        sway.kill_server();
+        const ProcessResult result = saver.wait(10s);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
     }
 }
 
