@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,17 +264,22 @@ void use_driver_framebuffer() {
 // The painting, opened once at the start and decoded from the same open file
 // whenever a scene is built, so that a running saver never depends on the
 // file staying in place (a host's resize rebuilds the scene from it). An
-// open file costs no memory.
+// open file costs no memory; a copy of its bytes would cost as much as the
+// file (25 MB for the painting shipped, where a saver at 1280 × 720 holds
+// 35 MB in all). So a file written to in place (truncated, or another picture
+// copied over it) is not read as if it were the painting the saver started
+// with: check_unchanged() refuses it, by its size and modification time.
 class PaintingFile {
   public:
     explicit PaintingFile(std::filesystem::path path)
-        : path_(std::move(path)), file_(gfx::open_image_file(path_)) {}
+        : path_(std::move(path)), file_(gfx::open_image_file(path_)), opened_(status()) {}
 
     // The painting read from the start of the file, through a stream of its
     // own on the same open file: its header now, its pixels as a camera
     // needs them. One painting is read at a time, so the shared offset is
     // never in use twice.
     PlatePainting open() const {
+        check_unchanged();
         const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
         if (fd < 0) throw failure(std::strerror(errno));
         gfx::OpenFile stream(::fdopen(fd, "rb"));
@@ -286,13 +292,34 @@ class PaintingFile {
         return PlatePainting::open(std::move(stream), path_);
     }
 
+    // Throws when the file was written to since it was opened: what a scene
+    // built from it now shows would be another picture, or a broken one.
+    // Asked again once a scene is built, since its pixels are read meanwhile.
+    void check_unchanged() const {
+        const struct stat now = status();
+        if (now.st_size == opened_.st_size && now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+            now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec) {
+            return;
+        }
+        throw std::runtime_error(gfx::printable_path(path_) +
+                                 " was written to while the saver ran; a new painting must "
+                                 "replace the file, not be copied into it");
+    }
+
   private:
     std::runtime_error failure(const char* reason) const {
         return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
     }
 
+    struct stat status() const {
+        struct stat now {};
+        if (::fstat(::fileno(file_.get()), &now) != 0) throw failure(std::strerror(errno));
+        return now;
+    }
+
     std::filesystem::path path_;
     gfx::OpenFile file_;
+    struct stat opened_ {};
 };
 
 // Free descriptors a saver asks for before it opens anything: the painting,
@@ -337,6 +364,7 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
         output.scene = index + 1 < bare.size() ? std::make_unique<Scene>(w, h, painting)
                                                : std::make_unique<Scene>(w, h, std::move(painting));
     }
+    painting_file.check_unchanged();
     return true;
 }
 
@@ -484,6 +512,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                     const EndAtOnce rebuilding(interrupts, 0);
                     output.scene = std::make_unique<Scene>(
                         output.display.width(), output.display.height(), session.painting->open());
+                    session.painting->check_unchanged();
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);

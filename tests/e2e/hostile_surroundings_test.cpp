@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
+#include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
 
 namespace e2e {
@@ -346,6 +348,57 @@ TEST(HostileSurroundingsTest, InterruptedCaptureLeavesOnlyWholeFramesWithoutUnna
             EXPECT_EQ(name, "frame_1s.png") << "left behind";
             EXPECT_EQ(png_size(out / name), (PngSize{W, H})) << name;
         }
+    }
+}
+
+// The saver holds the painting's file open, not its bytes: a painting
+// rewritten in place is no longer the one it started with, and the next
+// rebuild (here a host's resize) says so rather than showing another
+// picture or failing to decode a broken one.
+TEST(HostileSurroundingsTest, PaintingWrittenToInPlaceIsNamedAtTheNextRebuild) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb";
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> rewrite;
+    };
+    const Case cases[] = {
+        {"truncated", [](const auto& path) { std::filesystem::resize_file(path, 1000); }},
+        {"another painting copied over it",
+         [](const auto& path) {
+             const TemporaryDirectory other;
+             write_test_painting(other.path() / "other.png", 200, 100);
+             // The same file, opened for writing and cut short, as cp does.
+             std::ofstream(path, std::ios::binary | std::ios::trunc)
+                 << read_file(other.path() / "other.png");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramSandbox sandbox(Painting::Generated);
+        const VirtualScreen screen(640, 400);
+        TestHost host(screen.display(), 320, 200);
+        ProcessOptions options = screen.options();
+        options.working_dir = sandbox.dir();
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lX", host.window());
+        Process saver(sandbox.command({"--window-id", id}), options);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!covered_by_a_picture(host.picture()) && saver.running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(covered_by_a_picture(host.picture())) << "the saver drew nothing";
+        c.rewrite(sandbox.painting());
+        host.resize(400, 250);
+        const ProcessResult result = saver.wait(20s);
+        EXPECT_FALSE(result.timed_out) << "the saver went on with another picture";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find("plate.png was written to while the saver ran; a new painting "
+                                  "must replace the file, not be copied into it\n"),
+                  std::string::npos)
+            << result.err;
     }
 }
 
