@@ -402,5 +402,21 @@ TEST(HostileSurroundingsTest, PaintingWrittenToInPlaceIsNamedAtTheNextRebuild) {
     }
 }
 
+// The longest duration the capture takes spans 414 days of frames, all but
+// 39 s of them after the last file; the capture ends once that file is
+// written, with every file of the schedule.
+TEST(HostileSurroundingsTest, LongestCaptureEndsAfterItsLastFile) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "32x32", "35791394.1"}, options, 120s);
+    EXPECT_FALSE(result.timed_out) << "still drawing after the last file";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(lines_of(result.out).size(), 13u) << result.out;
+    EXPECT_EQ(lines_of(result.out).back(), "saved frame_39s.png");
+    EXPECT_EQ(directory_names(sandbox.dir() / "out").size(), 13u);
+}
+
 }  // namespace
 }  // namespace e2e
