@@ -206,6 +206,53 @@ void Process::send(int signal) const {
     if (!reaped_) kill(pid_, signal);
 }
 
+bool Process::stop() {
+    if (reaped_) return false;
+    kill(pid_, SIGSTOP);
+    // WNOWAIT leaves the end, if it came first, for reap() to collect.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+        return false;
+    }
+    return info.si_code == CLD_STOPPED;
+}
+
+bool Process::reading(const std::filesystem::path& path) const {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(wanted, error);
+    if (error) return false;
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    for (std::filesystem::directory_iterator entry(proc + "/fd", error), end;
+         !error && entry != end; entry.increment(error)) {
+        // A descriptor closed since the listing reads as an empty path.
+        std::error_code closed;
+        if (std::filesystem::read_symlink(entry->path(), closed) != wanted) continue;
+        std::ifstream info(proc + "/fdinfo/" + entry->path().filename().string());
+        std::string field;
+        std::uintmax_t position = 0;
+        if (info >> field >> position && field == "pos:" && position < size) return true;
+    }
+    return false;
+}
+
+bool Process::blocked_in(long number) const {
+    // "running", or the call's number and arguments while it sleeps in one.
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    long current = -1;
+    return static_cast<bool>(file >> current) && current == number;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds poll) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
+}
+
 ProcessResult Process::wait(std::chrono::milliseconds timeout) {
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
