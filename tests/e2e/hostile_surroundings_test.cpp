@@ -234,7 +234,9 @@ class HeadlessSway {
             throw std::runtime_error("cannot hand the runtime directory to nobody");
         }
         const std::filesystem::path config = runtime_.path() / "config";
-        std::ofstream(config) << "output HEADLESS-1 resolution 800x600\n";
+        // No Xwayland: the saver must find the compositor itself, and sway
+        // leaves no server of its own behind.
+        std::ofstream(config) << "output HEADLESS-1 resolution 800x600\nxwayland disable\n";
         ProcessOptions options;
         options.env = {
             {"HOME", runtime_.path().string()}, {"XDG_RUNTIME_DIR", runtime_.path().string()},
