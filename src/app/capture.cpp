@@ -78,6 +78,9 @@ CapturePlan plan_capture(double seconds) {
                 {static_cast<int>(CAPTURE_FPS * time_stamp), shot_name(time_stamp)});
         }
     }
+    for (const Shot& shot : plan.shots) {
+        if (shot.frame < plan.total) plan.drawn = shot.frame + 1;
+    }
     return plan;
 }
 
@@ -117,11 +120,13 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     DT = dt;
     gfx::fix_process_random(CAPTURE_RANDOM_SEED);
     auto next_shot = plan.shots.begin();
-    for (int i = 0; i < plan.total; ++i) {
-        if (const int signal = interrupts.caught()) {
-            std::cerr << "ravelmoor: capture interrupted\n";
-            return 128 + signal;
-        }
+    const auto interrupted = [&interrupts] {
+        const int signal = interrupts.caught();
+        if (signal != 0) std::cerr << "ravelmoor: capture interrupted\n";
+        return signal;
+    };
+    for (int i = 0; i < plan.drawn; ++i) {
+        if (const int signal = interrupted()) return 128 + signal;
         const gfx::SurfaceView screen = display.begin_frame();
         scene.step(screen, i * dt);
         // Shots are in frame order, so only the next one can match.
@@ -133,6 +138,8 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
         }
         display.end_frame(Presentation::Keep);
     }
+    // A signal that came while the last file was written still counts.
+    if (const int signal = interrupted()) return 128 + signal;
     return 0;
 }
 

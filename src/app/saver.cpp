@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/video.h"
+#include "platform/wayland_link.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
 #include "scene/scene.h"
@@ -52,30 +55,56 @@ void use_utf8_characters() {
     }
 }
 
+// The names in SDL's driver list, which separates them with commas and
+// compares them without regard to letter case.
+std::vector<std::string> driver_names(const std::string& drivers) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        std::size_t end = drivers.find(',', start);
+        if (end == std::string::npos) end = drivers.size();
+        std::string name = drivers.substr(start, end - start);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + 1;
+    }
+    return names;
+}
+
+std::string joined_drivers(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined.append(joined.empty() ? "" : ",").append(name);
+    return joined;
+}
+
 // Starts SDL's video on a display someone can see. Left to itself, SDL falls
 // back to drivers that draw nowhere when no display server answers, and a
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
 // may only try the display servers the environment names. An X window id
-// means nothing to any driver but X11's.
-std::unique_ptr<VideoSession> start_video(SaverWindow window) {
+// means nothing to any driver but X11's. Where SDL may try Wayland, the
+// compositor must first answer on a connection of ours, which `wayland`
+// keeps when SDL runs on it.
+std::unique_ptr<VideoSession> start_video(SaverWindow window, WaylandLink& wayland) {
     std::string servers;
-    if (!environment_value("SDL_VIDEODRIVER")) {
+    std::string wayland_server = "the Wayland compositor";
+    const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
+    std::string drivers = chosen.value_or("");
+    if (!chosen) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
         const std::optional<std::string> x11 = environment_value("DISPLAY");
-        const std::optional<std::string> wayland =
+        const std::optional<std::string> wayland_display =
             window == SaverWindow::Host ? std::nullopt : environment_value("WAYLAND_DISPLAY");
-        std::string drivers;
         if (x11) {
             drivers = "x11";
             servers = "DISPLAY=" + *x11;
         }
-        if (wayland) {
+        if (wayland_display) {
             // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            servers.append(servers.empty() ? "" : " or ")
-                .append("WAYLAND_DISPLAY=")
-                .append(*wayland);
+            wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
+            servers.append(servers.empty() ? "" : " or ").append(wayland_server);
         }
         if (drivers.empty()) {
             throw std::runtime_error(
@@ -83,16 +112,37 @@ std::unique_ptr<VideoSession> start_video(SaverWindow window) {
                     ? "no display (DISPLAY is not set)"
                     : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
-        set_video_hint(VideoHint::VideoDriver, drivers);
     }
     const std::string named = servers.empty() ? "the display server" : servers;
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
                               " did not answer within " +
                               std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
                           DISPLAY_ANSWER_LIMIT);
+    std::string wayland_refusal;
+    std::vector<std::string> names = driver_names(drivers);
+    const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
+    if (wayland_name != names.end()) {
+        wayland = WaylandLink::connect(DISPLAY_ANSWER_LIMIT);
+        if (wayland.refusal()) {
+            wayland_refusal = "cannot connect to " + wayland_server + ": " + *wayland.refusal();
+            names.erase(wayland_name);
+            drivers = joined_drivers(names);
+            if (drivers.empty()) {
+                watch.finish();
+                throw std::runtime_error("no display (" + wayland_refusal + ")");
+            }
+        }
+    }
+    if (chosen) {
+        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
+        if (drivers != *chosen) setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+    } else {
+        set_video_hint(VideoHint::VideoDriver, drivers);
+    }
     try {
         auto session = std::make_unique<VideoSession>();
         watch.finish();
+        if (current_video_driver() != "wayland") wayland = WaylandLink();
         return session;
     } catch (const std::runtime_error&) {
         // Xlib and libwayland print their reasons themselves; they are the
@@ -100,6 +150,7 @@ std::unique_ptr<VideoSession> start_video(SaverWindow window) {
         const std::string said = watch.finish();
         std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
         if (!said.empty()) reason += ": " + said;
+        if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
         throw std::runtime_error("no display (" + reason + ")");
     }
 }
@@ -213,17 +264,22 @@ void use_driver_framebuffer() {
 // The painting, opened once at the start and decoded from the same open file
 // whenever a scene is built, so that a running saver never depends on the
 // file staying in place (a host's resize rebuilds the scene from it). An
-// open file costs no memory.
+// open file costs no memory; a copy of its bytes would cost as much as the
+// file (25 MB for the painting shipped, where a saver at 1280 × 720 holds
+// 35 MB in all). So a file written to in place (truncated, or another picture
+// copied over it) is not read as if it were the painting the saver started
+// with: check_unchanged() refuses it, by its size and modification time.
 class PaintingFile {
   public:
     explicit PaintingFile(std::filesystem::path path)
-        : path_(std::move(path)), file_(gfx::open_image_file(path_)) {}
+        : path_(std::move(path)), file_(gfx::open_image_file(path_)), opened_(status()) {}
 
     // The painting read from the start of the file, through a stream of its
     // own on the same open file: its header now, its pixels as a camera
     // needs them. One painting is read at a time, so the shared offset is
     // never in use twice.
     PlatePainting open() const {
+        check_unchanged();
         const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
         if (fd < 0) throw failure(std::strerror(errno));
         gfx::OpenFile stream(::fdopen(fd, "rb"));
@@ -236,13 +292,34 @@ class PaintingFile {
         return PlatePainting::open(std::move(stream), path_);
     }
 
+    // Throws when the file was written to since it was opened: what a scene
+    // built from it now shows would be another picture, or a broken one.
+    // Asked again once a scene is built, since its pixels are read meanwhile.
+    void check_unchanged() const {
+        const struct stat now = status();
+        if (now.st_size == opened_.st_size && now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+            now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec) {
+            return;
+        }
+        throw std::runtime_error(gfx::printable_path(path_) +
+                                 " was written to while the saver ran; a new painting must "
+                                 "replace the file, not be copied into it");
+    }
+
   private:
     std::runtime_error failure(const char* reason) const {
         return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
     }
 
+    struct stat status() const {
+        struct stat now {};
+        if (::fstat(::fileno(file_.get()), &now) != 0) throw failure(std::strerror(errno));
+        return now;
+    }
+
     std::filesystem::path path_;
     gfx::OpenFile file_;
+    struct stat opened_ {};
 };
 
 // Free descriptors a saver asks for before it opens anything: the painting,
@@ -258,6 +335,8 @@ struct Session {
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<VideoSession> video;
+    // Beside SDL's connection when it runs on Wayland, to tell a compositor gone.
+    WaylandLink wayland;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
@@ -285,6 +364,7 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
         output.scene = index + 1 < bare.size() ? std::make_unique<Scene>(w, h, painting)
                                                : std::make_unique<Scene>(w, h, std::move(painting));
     }
+    painting_file.check_unchanged();
     return true;
 }
 
@@ -337,7 +417,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.video = start_video(target.window);
+    session.video = start_video(target.window, session.wayland);
     use_driver_framebuffer();
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
@@ -389,6 +469,8 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         DT = saver_dt(clock.tick(FPS));
         const double t = clock_seconds() - start;
         take_input(events);
+        // SDL tells a compositor gone only as a request to quit.
+        if (session.wayland.lost()) throw std::runtime_error("lost the display");
         if (!host && layout_changed(session, events)) {
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
@@ -430,6 +512,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                     const EndAtOnce rebuilding(interrupts, 0);
                     output.scene = std::make_unique<Scene>(
                         output.display.width(), output.display.height(), session.painting->open());
+                    session.painting->check_unchanged();
                 }
                 const gfx::SurfaceView screen = output.display.begin_frame();
                 output.scene->step(screen, t);
@@ -442,6 +525,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.
             if (x_errors.window_lost()) break;
+            if (session.wayland.lost()) throw std::runtime_error("lost the display");
             throw;
         }
     }
