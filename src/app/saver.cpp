@@ -115,6 +115,10 @@ struct Output {
         if (visibility) return visibility->showing();
         return !display.hidden();
     }
+    // Told by the X server on the watch's connection, whether or not the
+    // window was being drawn into: a covered host's window meets no failed
+    // drawing when it goes.
+    bool destroyed() const { return visibility && visibility->destroyed(); }
 };
 
 // Lets a window of our own tell whether it can be seen; SDL's flags say
@@ -401,6 +405,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             if (!host || taken.kind == InputEvent::Kind::Quit) exit_rules.observe(taken, t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
+        if (host && session.outputs.front().destroyed()) break;
         if (layout_changed_at && t - *layout_changed_at >= LAYOUT_SETTLE) {
             layout_changed_at.reset();
             const bool moved =

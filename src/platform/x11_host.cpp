@@ -12,7 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/host_window_life.h"
 #include "platform/sdl_window.h"
+#include "platform/x11_connection.h"
 
 namespace ravelmoor {
 
@@ -43,11 +45,6 @@ XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
 // The host's window, or 0 when the saver draws into windows of its own.
 unsigned long watched_window = 0;
-// The visibility watch's own connection. Its requests name the host window's
-// ancestors, which the host may destroy at any moment (a window moved to a
-// new parent, the old one destroyed at once); an error there says nothing
-// about the window drawn into.
-::Display* ancestry_display = nullptr;
 // The first failed request that named no vanished window, described, or empty.
 std::array<char, 256> first_refusal{};
 
@@ -66,8 +63,19 @@ void describe_refusal(::Display* display, const XErrorEvent& error) {
 }
 
 int on_x_error(::Display* display, XErrorEvent* error) {
-    if (display == ancestry_display) return 0;
     const bool no_such_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+    // The watches' and the short questions' own connections name the host
+    // window's ancestors, which the host may destroy at any moment (a window
+    // moved to a new parent, the old one destroyed at once), the RandR
+    // configuration and the saver's own windows: only an error about the
+    // host's window itself says anything about the run. Their owners see
+    // the failed request's result.
+    if (is_side_connection(display)) {
+        if (no_such_window && watched_window != 0 && error->resourceid == watched_window) {
+            window_gone = true;
+        }
+        return 0;
+    }
     // Only an error about the host's own window means the host ended us; one
     // about any other is weighed like every other refusal, in window_lost().
     if (no_such_window && (watched_window == 0 || error->resourceid == watched_window)) {
@@ -97,7 +105,7 @@ struct DisplayCloser {
 // A window's attributes, read over a short connection of our own. The
 // connection stays open beside them: their screen and visual point into it.
 struct WindowAttributes {
-    std::unique_ptr<::Display, DisplayCloser> display;
+    std::unique_ptr<XSideConnection> display;
     XWindowAttributes attributes;
 };
 
@@ -106,10 +114,10 @@ struct WindowAttributes {
 // one only has to stay quiet meanwhile.
 std::optional<WindowAttributes> quietly_read_attributes(unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
-    WindowAttributes read{.display = {XOpenDisplay(nullptr), DisplayCloser{}}, .attributes = {}};
-    if (!read.display) return std::nullopt;
+    WindowAttributes read{.display = std::make_unique<XSideConnection>(), .attributes = {}};
+    if (!*read.display) return std::nullopt;
     const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Status found = XGetWindowAttributes(read.display.get(), id, &read.attributes);
+    const Status found = XGetWindowAttributes(read.display->get(), id, &read.attributes);
     XSetErrorHandler(previous);
     if (found == 0) return std::nullopt;
     return read;
@@ -246,14 +254,13 @@ void follow_x_window(const Display& window) {
 }
 
 struct XWindowVisibility::Connection {
-    std::unique_ptr<::Display, DisplayCloser> display;
+    XSideConnection display;
+    HostWindowLife life;
 };
 
 XWindowVisibility::XWindowVisibility(unsigned long window)
     : connection_(std::make_unique<Connection>()), window_(window) {
-    connection_->display.reset(XOpenDisplay(nullptr));
     if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
-    ancestry_display = connection_->display.get();
     XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
     follow_ancestors();
 }
@@ -279,26 +286,31 @@ void XWindowVisibility::follow_ancestors() {
 }
 
 void XWindowVisibility::update_viewable() {
+    HostWindowLife& life = connection_->life;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(connection_->display.get(), window_, &attributes) != 0) {
-        viewable_ = attributes.map_state == IsViewable;
+        life.note(attributes.map_state == IsViewable ? HostWindowChange::Mapped
+                                                     : HostWindowChange::Unmapped);
+    } else {
+        // Asked of the window itself, so the only way to fail is its being
+        // gone; the news of it may still be on its way.
+        life.note(HostWindowChange::Destroyed);
     }
 }
 
-XWindowVisibility::~XWindowVisibility() {
-    // Closing may still deliver the connection's errors.
-    connection_.reset();
-    ancestry_display = nullptr;
-}
+XWindowVisibility::~XWindowVisibility() = default;
 
-bool XWindowVisibility::showing() {
+void XWindowVisibility::take_events() {
     ::Display* display = connection_->display.get();
+    HostWindowLife& life = connection_->life;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
             case VisibilityNotify:
-                obscured_ = event.xvisibility.state == VisibilityFullyObscured;
+                life.note(event.xvisibility.state == VisibilityFullyObscured
+                              ? HostWindowChange::Covered
+                              : HostWindowChange::Uncovered);
                 break;
             case MapNotify:
             case UnmapNotify:
@@ -306,14 +318,30 @@ bool XWindowVisibility::showing() {
                 // whether the window can now be seen.
                 update_viewable();
                 break;
+            case ConfigureNotify:
+                if (event.xconfigure.window == window_) life.note(HostWindowChange::Resized);
+                break;
             case ReparentNotify:
-                if (event.xreparent.window == window_) follow_ancestors();
+                if (event.xreparent.window == window_) life.note(HostWindowChange::Reparented);
+                break;
+            case DestroyNotify:
+                if (event.xdestroywindow.window == window_) life.note(HostWindowChange::Destroyed);
                 break;
             default:
                 break;
         }
+        if (life.take_reparented()) follow_ancestors();
     }
-    return viewable_ && !obscured_;
+}
+
+bool XWindowVisibility::showing() {
+    take_events();
+    return connection_->life.showing();
+}
+
+bool XWindowVisibility::destroyed() {
+    take_events();
+    return connection_->life.destroyed();
 }
 
 }  // namespace ravelmoor

@@ -11,7 +11,10 @@
 // context, its image) fail with BadGC, BadMatch and the like, some only when
 // SDL closes its connection. Once the host's window is gone, every such error
 // means "the host has ended us": status 0, nothing printed. An error while
-// the window still exists is a real failure, reported in one line.
+// the window still exists is a real failure, reported in one line. Errors
+// are weighed by the connection they come on: one on a connection of the
+// saver's own beside SDL's (a watch, a short question) ends nothing unless
+// it says the host's window is gone.
 //
 // X headers stay inside x11_host.cpp: their macros (None, Bool, Status) and
 // their Display would clash with the rest of the program.
@@ -100,18 +103,21 @@ class XWindowVisibility {
     XWindowVisibility(const XWindowVisibility&) = delete;
     XWindowVisibility& operator=(const XWindowVisibility&) = delete;
 
-    // Takes the events that arrived since the last call, without waiting.
+    // Both take the events that arrived since the last call, without
+    // waiting. Whether drawing into the window can be seen now:
     bool showing();
+    // Whether the window is gone, told by the server or met by a request;
+    // for a host's window, the end of the run, covered or not.
+    bool destroyed();
 
   private:
     struct Connection;
+    void take_events();
     void follow_ancestors();
     void update_viewable();
 
     std::unique_ptr<Connection> connection_;
     unsigned long window_ = 0;
-    bool obscured_ = false;
-    bool viewable_ = true;
 };
 
 }  // namespace ravelmoor

@@ -7,16 +7,9 @@
 #include <algorithm>
 
 #include "platform/sdl_window.h"
+#include "platform/x11_connection.h"
 
 namespace ravelmoor {
-
-namespace {
-
-struct DisplayCloser {
-    void operator()(::Display* display) const { XCloseDisplay(display); }
-};
-
-}  // namespace
 
 std::vector<MonitorArea> distinct_areas(const std::vector<MonitorArea>& areas) {
     std::vector<MonitorArea> distinct;
@@ -29,7 +22,7 @@ std::vector<MonitorArea> distinct_areas(const std::vector<MonitorArea>& areas) {
 }
 
 struct XMonitorWatch::Connection {
-    std::unique_ptr<::Display, DisplayCloser> display;
+    XSideConnection display;
     int event_base = 0;
 };
 
@@ -40,7 +33,6 @@ XMonitorWatch::~XMonitorWatch() = default;
 
 std::unique_ptr<XMonitorWatch> XMonitorWatch::open() {
     auto connection = std::make_unique<Connection>();
-    connection->display.reset(XOpenDisplay(nullptr));
     ::Display* display = connection->display.get();
     if (display == nullptr) return nullptr;
     int error_base = 0;
