@@ -110,6 +110,8 @@ struct Output {
     std::unique_ptr<Scene> scene;
     // On X11; elsewhere SDL's hidden and minimised flags say it.
     std::unique_ptr<XWindowVisibility> visibility;
+    // The monitor it covers, when the saver placed it there itself.
+    std::optional<MonitorArea> area;
 
     bool showing() const {
         if (visibility) return visibility->showing();
@@ -129,15 +131,25 @@ void watch_visibility(Output& output) {
     }
 }
 
+// A window on each monitor SDL reports, where the X server's own list is not
+// to be had (Wayland, a nested X server).
 std::vector<Output> open_fullscreen_outputs() {
     const std::vector<int> monitors = distinct_monitors();
     if (monitors.empty()) throw std::runtime_error("no monitor to cover");
     std::vector<Output> outputs;
     for (const int index : monitors) {
-        outputs.push_back({Display::open_fullscreen(window_caption(), index), nullptr, nullptr});
+        outputs.push_back(
+            {Display::open_fullscreen(window_caption(), index), nullptr, nullptr, {}});
         watch_visibility(outputs.back());
     }
     return outputs;
+}
+
+Output open_covering_output(const MonitorArea& area) {
+    Output output{Display::open_covering(window_caption(), area.x, area.y, area.width, area.height),
+                  nullptr, nullptr, area};
+    watch_visibility(output);
+    return output;
 }
 
 // Before any window opens or scene is built: SDL opens its windows with the
@@ -147,7 +159,9 @@ void refuse_unpresentable_screen() {
     if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
 }
 
-std::vector<Output> open_outputs(const SaverTarget& target) {
+// `areas`: the monitors the X server reports, for a fullscreen saver; empty
+// when SDL's list must do.
+std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<MonitorArea>& areas) {
     std::vector<Output> outputs;
     switch (target.window) {
         case SaverWindow::Host:
@@ -155,7 +169,7 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
                     unusable_x_window(target.host_window, target.host_window_name)) {
                 throw std::runtime_error(*problem);
             }
-            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr});
+            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr, {}});
             follow_x_window(outputs.back().display);
             outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
             break;
@@ -166,13 +180,19 @@ std::vector<Output> open_outputs(const SaverTarget& target) {
             setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
             outputs.push_back(
                 {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
-                 nullptr, nullptr});
+                 nullptr,
+                 nullptr,
+                 {}});
             watch_visibility(outputs.back());
             break;
         }
         case SaverWindow::Fullscreen:
             refuse_unpresentable_screen();
-            outputs = open_fullscreen_outputs();
+            if (areas.empty()) {
+                outputs = open_fullscreen_outputs();
+            } else {
+                for (const MonitorArea& area : areas) outputs.push_back(open_covering_output(area));
+            }
             break;
     }
     return outputs;
@@ -265,7 +285,7 @@ struct Session {
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
-    std::vector<MonitorArea> monitor_areas;  // as RandR gave them when the windows opened
+    std::vector<MonitorArea> monitor_areas;  // where the windows were opened, as RandR gave them
     std::vector<Output> outputs;
 };
 
@@ -292,8 +312,8 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
     return true;
 }
 
-// Opens a fullscreen window for each monitor as the monitors are now, and
-// keeps the scenes that still fit one of them; false when no monitor is left.
+// Gives each monitor as it is now a fullscreen window, and keeps the scenes
+// that still fit one of them; false when no monitor is left.
 bool follow_layout(Session& session) {
     struct SizedScene {
         int w = 0;
@@ -301,22 +321,40 @@ bool follow_layout(Session& session) {
         std::unique_ptr<Scene> scene;
     };
     std::vector<SizedScene> scenes;
-    for (Output& output : session.outputs) {
-        scenes.push_back(
-            {output.display.width(), output.display.height(), std::move(output.scene)});
-    }
-    session.outputs.clear();
+    std::vector<Output> next;
     if (session.monitors) {
         session.monitor_areas = session.monitors->areas();
-        // SDL would refuse to start on a screen with no monitor lit.
         if (session.monitor_areas.empty()) return false;
-        // SDL reads X11's monitors only as its video starts.
-        restart_video();
-        hide_cursor();
+        // A monitor whose place and size stayed keeps its window and scene.
+        // The new windows are shown before the old ones close, so input
+        // never meets a moment without a window of ours to reach.
+        for (const MonitorArea& area : session.monitor_areas) {
+            const auto same =
+                std::find_if(session.outputs.begin(), session.outputs.end(),
+                             [&](const Output& output) { return output.area == area; });
+            if (same != session.outputs.end()) {
+                next.push_back(std::move(*same));
+                session.outputs.erase(same);
+            } else {
+                next.push_back(open_covering_output(area));
+            }
+        }
+        session.monitors->give_keyboard(next.front().display);
     }
-    if (distinct_monitors().empty()) return false;
-    session.outputs = open_fullscreen_outputs();
     for (Output& output : session.outputs) {
+        if (output.scene) {
+            scenes.push_back(
+                {output.display.width(), output.display.height(), std::move(output.scene)});
+        }
+    }
+    session.outputs.clear();
+    if (!session.monitors) {
+        if (distinct_monitors().empty()) return false;
+        next = open_fullscreen_outputs();
+    }
+    session.outputs = std::move(next);
+    for (Output& output : session.outputs) {
+        if (output.scene) continue;
         const auto fits = std::find_if(scenes.begin(), scenes.end(), [&](const SizedScene& kept) {
             return kept.scene && kept.w == output.display.width() &&
                    kept.h == output.display.height();
@@ -347,6 +385,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     // we exit; the host manages its own.
     if (!host) hide_cursor();
     if (!host && current_video_driver() == "x11") {
+        // Subscribed before the first reading, so a change meanwhile is told.
         session.monitors = XMonitorWatch::open();
         if (session.monitors) session.monitor_areas = session.monitors->areas();
         // A server whose RandR lists no lit output (a nested one, say) tells
@@ -354,7 +393,10 @@ bool open_session(const SaverTarget& target, Session& session) {
         if (session.monitor_areas.empty()) session.monitors.reset();
     }
     try {
-        session.outputs = open_outputs(target);
+        session.outputs = open_outputs(target, session.monitor_areas);
+        if (session.monitors && target.window == SaverWindow::Fullscreen) {
+            session.monitors->give_keyboard(session.outputs.front().display);
+        }
     } catch (const std::runtime_error&) {
         // The host may destroy its window while SDL takes it over.
         if (session.x_errors->window_lost()) return false;
@@ -367,7 +409,8 @@ bool open_session(const SaverTarget& target, Session& session) {
 // after the frame's input is taken: the X server moves the pointer as it
 // changes the layout, and the news of both leave it together.
 bool layout_changed(Session& session, const std::vector<InputEvent>& events) {
-    if (session.monitors) return session.monitors->changed();
+    // Whichever tells first.
+    if (session.monitors && session.monitors->changed()) return true;
     return std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
         return event.kind == InputEvent::Kind::DisplayChange;
     });

@@ -5,10 +5,13 @@
 //
 // Fullscreen, every monitor gets a borderless window of its own with a scene
 // of its own at that monitor's size, so the painting keeps its shape on
-// each; monitors that mirror each other share one window. The windows follow
-// the monitors while the saver runs: a monitor whose mode changes gets its
-// scene rebuilt at the new size, one switched on gets a window, one switched
-// off loses its window, and when none is left the run ends with status 0.
+// each; monitors that mirror each other share one window, and a tiled panel
+// (two outputs the X server reports as one monitor) gets one. The windows
+// follow the monitors while the saver runs: a monitor whose mode changes
+// gets its scene rebuilt at the new size, one switched on (or plugged in,
+// the screen growing for it) gets a window, one switched off loses its
+// window, and when none is left the run ends with status 0. A monitor that
+// stays as it was keeps its window and scene.
 // Windowed, one 1100 × 640 window. Either ends when the user presses a key,
 // clicks or moves the pointer (see exit_rules.h) in any of the windows; the
 // frame in which that input arrives is still drawn and shown. A window that

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/sdl_window.h"
+#include "platform/x11_monitors.h"
 
 namespace ravelmoor {
 
@@ -93,6 +94,17 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
         throw sdl_error("cannot open a " + size_text(desktop.w, desktop.h) + " fullscreen window");
     }
     return Display(new Window{.sdl = window}, desktop.w, desktop.h);
+}
+
+Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    Display display(new Window{.sdl = window}, w, h);
+    // A window manager reads the state as the window is first mapped.
+    ask_fullscreen_state(display);
+    SDL_ShowWindow(window);
+    return display;
 }
 
 Display Display::open_host(unsigned long window_id) {

@@ -47,13 +47,6 @@ std::string current_video_driver() {
     return driver != nullptr ? driver : "";
 }
 
-void restart_video() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error("cannot start SDL video again: " + sdl_reason());
-    }
-}
-
 void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 std::vector<int> distinct_monitors() {

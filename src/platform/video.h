@@ -38,10 +38,6 @@ void set_video_hint(VideoHint hint, const std::string& value,
 // empty when it has not started.
 std::string current_video_driver();
 
-// Stops and starts SDL's video again, which reads the monitors afresh; the
-// windows open meanwhile are gone.
-void restart_video();
-
 void hide_cursor();
 
 // The monitors SDL reports, one index for each distinct area: mirrored

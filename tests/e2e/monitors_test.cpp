@@ -2,6 +2,7 @@
 // by side, on an X server of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,6 +179,152 @@ TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
     EXPECT_FALSE(result.timed_out) << "the saver kept running with no monitor";
     EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
     EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Starts Xorg on its dummy driver with `monitors` in `screen`; false when
+// it cannot run here (the test then skips).
+bool start_monitors(std::optional<VirtualScreen>& screen, const std::vector<Monitor>& monitors) {
+    try {
+        screen.emplace(monitors);
+        return true;
+    } catch (const std::runtime_error& failure) {
+        std::printf("Xorg with dummy monitors could not start: %s\n", failure.what());
+        return false;
+    }
+}
+
+// A monitor plugged in while the saver runs: the screen grows for it, and
+// it gets a window with a picture like the others.
+TEST(MonitorsTest, MonitorLitAfterTheStartIsCovered) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    const WindowGeometry third{RIGHT.x + RIGHT.width, 0, 1280, 720};
+    screen->add_mode(2, "third", third.width, third.height);
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    screen->xrandr(
+        {"--output", "DUMMY2", "--mode", "third", "--pos", std::to_string(third.x) + "x0"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT, third}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT, third}));
+    ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    screen->press_key("a");
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
+// A tiled panel (two outputs the server reports as one monitor, as
+// dual-stream displays appear) shows one picture across it; when the
+// monitor is taken apart, each output gets its own.
+TEST(MonitorsTest, TiledMonitorGetsOneWindow) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    const Monitor half_left{0, 0, 1280, 720};
+    const Monitor half_right{1280, 0, 1280, 720};
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {half_left, half_right}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    try {
+        screen->xrandr({"--setmonitor", "TILED", "2560/600x720/340+0+0", "DUMMY0,DUMMY1"});
+    } catch (const std::runtime_error& failure) {
+        GTEST_SKIP() << "this server defines no monitors of its own (RandR 1.5): "
+                     << failure.what();
+    }
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({}), options);
+    const WindowGeometry whole{0, 0, 2560, 720};
+    EXPECT_EQ(wait_for_pictures(*screen, program, {whole}, WINDOW_TIMEOUT),
+              std::vector<WindowGeometry>{whole})
+        << program.wait(1s).err;
+    screen->xrandr({"--delmonitor", "TILED"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {half_left, half_right}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{half_left, half_right}));
+    ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    screen->press_key("a");
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
+// A key or a click while the windows follow a new mode (the old window
+// going, the new one coming, its scene being built) still ends the run.
+TEST(MonitorsTest, InputDuringALayoutChangeEndsTheRun) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after;
+        bool key;
+    };
+    const Case cases[] = {{"key at 0.25 s", 250ms, true},
+                          {"click at 0.3 s", 300ms, false},
+                          {"key at 0.4 s", 400ms, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<VirtualScreen> screen;
+        if (!start_monitors(screen, {LEFT, RIGHT}))
+            GTEST_SKIP() << "Xorg with dummy monitors could not start";
+        screen->add_mode(1, "wide", 1600, 900);
+        const ProgramSandbox sandbox(Painting::Generated);
+        ProcessOptions options = screen->options();
+        options.working_dir = sandbox.dir();
+        screen->move_pointer(1500, 300);
+        Process program(sandbox.command({}), options);
+        ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+                  (std::vector<WindowGeometry>{LEFT, RIGHT}))
+            << program.wait(1s).err;
+        screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
+        std::this_thread::sleep_for(c.after);
+        if (c.key) {
+            screen->press_key("a");
+        } else {
+            screen->click(1);
+        }
+        const ProcessResult result = program.wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the input was lost";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}
+
+// A change that comes while the saver starts (before or while it first
+// reads the monitors) is followed like any later one.
+TEST(MonitorsTest, ChangeDuringTheStartIsFollowed) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    screen->add_mode(1, "wide", 1600, 900);
+    const WindowGeometry wide{RIGHT.x, 0, 1600, 900};
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    for (const int delay_ms : {0, 10, 20, 30, 60}) {
+        SCOPED_TRACE(std::to_string(delay_ms) + " ms after the launch");
+        screen->xrandr({"--output", "DUMMY1", "--mode", "monitor1"});
+        Process program(sandbox.command({}), options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
+        EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, wide}, WINDOW_TIMEOUT),
+                  (std::vector<WindowGeometry>{LEFT, wide}))
+            << "the right monitor was left as it was at the start";
+        program.send(SIGTERM);
+        const ProcessResult result = program.wait(EXIT_TIMEOUT);
+        EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+    }
 }
 
 }  // namespace
