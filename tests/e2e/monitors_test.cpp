@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -325,6 +328,72 @@ TEST(MonitorsTest, ChangeDuringTheStartIsFollowed) {
         const ProcessResult result = program.wait(EXIT_TIMEOUT);
         EXPECT_TRUE(result.exited && result.status == 0) << result.err;
     }
+}
+
+// What the process `pid` holds now: resident memory in KiB and open descriptors.
+struct Holdings {
+    long rss_kb = 0;
+    long descriptors = 0;
+};
+
+Holdings holdings_of(pid_t pid) {
+    Holdings held;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) held.rss_kb = std::stol(line.substr(6));
+    }
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fds)) {
+        ++held.descriptors;
+    }
+    return held;
+}
+
+// Docking and undocking in a hurry: 60 changes to one output, 0.1 to 0.35 s
+// apart (switched off, on, between modes). The saver lives through them,
+// covers what is lit once they rest, and holds no more than before.
+TEST(MonitorsTest, StormOfLayoutChangesLeavesEveryMonitorCovered) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT})) GTEST_SKIP() << "Xorg could not start";
+    screen->add_mode(1, "wide", 1600, 900);
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    const Holdings before = holdings_of(program.pid());
+
+    const std::vector<std::vector<std::string>> changes = {
+        {"--output", "DUMMY1", "--off"},
+        {"--output", "DUMMY1", "--mode", "wide", "--pos", "1280x0"},
+        {"--output", "DUMMY1", "--mode", "monitor1", "--pos", "1280x0"},
+    };
+    std::uint32_t state = 12345;  // the same storm every run
+    for (int change = 0; change < 60; ++change) {
+        screen->xrandr(changes[static_cast<std::size_t>(change) % changes.size()]);
+        state = state * 1664525u + 1013904223u;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + (state >> 8) % 251));
+        ASSERT_TRUE(program.running()) << "change " << change << ": " << program.wait(1s).err;
+    }
+    // The 60th change lit DUMMY1 at its own mode again.
+    const auto rested = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, 4s),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}));
+    std::printf("pictures in place %.1f s after the last change\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - rested).count());
+    const Holdings after = holdings_of(program.pid());
+    std::printf("resident %ld -> %ld KiB, descriptors %ld -> %ld\n", before.rss_kb, after.rss_kb,
+                before.descriptors, after.descriptors);
+    EXPECT_LT(after.rss_kb, before.rss_kb + 15 * 1024);
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    program.send(SIGTERM);
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
 }
 
 }  // namespace
