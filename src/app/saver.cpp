@@ -57,7 +57,19 @@ void use_utf8_characters() {
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
 // may only try the display servers the environment names. An X window id
 // means nothing to any driver but X11's.
-std::unique_ptr<VideoSession> start_video(SaverWindow window) {
+// "5 s", "0.3 s": a limit as the user reads it.
+std::string seconds_text(std::chrono::milliseconds limit) {
+    const long long ms = limit.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+std::unique_ptr<VideoSession> start_video(SaverWindow window, std::chrono::milliseconds limit) {
     std::string servers;
     if (!environment_value("SDL_VIDEODRIVER")) {
         // An empty value would hide the driver list below from SDL.
@@ -87,9 +99,8 @@ std::unique_ptr<VideoSession> start_video(SaverWindow window) {
     }
     const std::string named = servers.empty() ? "the display server" : servers;
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
-                              " did not answer within " +
-                              std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
-                          DISPLAY_ANSWER_LIMIT);
+                              " did not answer within " + seconds_text(limit) + ")\n",
+                          limit);
     try {
         auto session = std::make_unique<VideoSession>();
         watch.finish();
@@ -379,7 +390,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.video = start_video(target.window);
+    session.video = start_video(target.window, target.display_answer_limit);
     use_driver_framebuffer();
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.

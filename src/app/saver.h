@@ -38,6 +38,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/connection_watch.h"
+
 namespace ravelmoor {
 
 enum class SaverWindow { Fullscreen, Windowed, Host };
@@ -47,6 +49,8 @@ struct SaverTarget {
     unsigned long host_window = 0;   // the X window's id, for SaverWindow::Host
     std::string host_window_name{};  // how the user named it, for messages
     bool show_fps = false;           // the frame-rate readout in each window
+    // How long the display server may take to answer the first connection.
+    std::chrono::milliseconds display_answer_limit = DISPLAY_ANSWER_LIMIT;
 };
 
 inline constexpr int WINDOW_X = 60;     // desktop pixels

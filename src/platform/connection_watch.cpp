@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <system_error>
 #include <utility>
 
 namespace ravelmoor {
@@ -34,7 +33,7 @@ std::string one_line(const std::string& text) {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::milliseconds limit)
+ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit)
     : no_answer_(std::move(no_answer)) {
     std::fflush(stderr);
     int ends[2];
@@ -52,32 +51,22 @@ ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::millisecond
         }
         close(ends[1]);
     }
-    // Without a thread to spare (RLIMIT_NPROC reached) the connection goes
-    // unwatched, as before; the rest of the run needs none.
-    try {
-        start_deadline(limit);
-    } catch (const std::system_error&) {
-    }
+    deadline_.emplace(give_up, this);
+    deadline_->arm(limit);
 }
 
-void ConnectionWatch::start_deadline(std::chrono::milliseconds limit) {
-    deadline_ = std::thread([this, limit] {
-        std::unique_lock lock(mutex_);
-        if (finished_changed_.wait_for(lock, limit, [this] { return finished_; })) return;
-        const int out = saved_error_ >= 0 ? saved_error_ : STDERR_FILENO;
-        [[maybe_unused]] const ssize_t written = write(out, no_answer_.data(), no_answer_.size());
-        _exit(1);
-    });
+void ConnectionWatch::give_up(const void* context) {
+    const auto* watch = static_cast<const ConnectionWatch*>(context);
+    const int out = watch->saved_error_ >= 0 ? watch->saved_error_ : STDERR_FILENO;
+    [[maybe_unused]] const ssize_t written =
+        write(out, watch->no_answer_.data(), watch->no_answer_.size());
+    _exit(1);
 }
 
 std::string ConnectionWatch::finish() {
-    {
-        const std::lock_guard lock(mutex_);
-        if (finished_) return {};
-        finished_ = true;
-    }
-    finished_changed_.notify_all();
-    if (deadline_.joinable()) deadline_.join();
+    if (finished_) return {};
+    finished_ = true;
+    deadline_.reset();
     std::string printed;
     if (saved_error_ >= 0) {
         dup2(saved_error_, STDERR_FILENO);

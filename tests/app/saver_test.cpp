@@ -1,9 +1,18 @@
 #include "app/saver.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "e2e/silent_display.h"
+#include "platform/installed_data.h"
 
 namespace ravelmoor {
 namespace {
@@ -21,6 +30,58 @@ TEST(SaverDtTest, IsTheMeasuredIntervalCappedAtFiftyMilliseconds) {
         {2147483648, 0.05}, {-2147483649, 0.0}, {INT64_MAX, 0.05}, {INT64_MIN, 0.0}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(saver_dt(std::chrono::milliseconds(c.elapsed_ms)), c.dt) << c.elapsed_ms;
+    }
+}
+
+// Xlib waits for a server's first reply without limit; every saver mode
+// gives up after the limit, in one line. Run in a child, as the program
+// would be, with a short limit.
+TEST(SaverTest, DisplayThatNeverAnswersEndsEverySaverModeInOneLine) {
+    if (!find_plate()) GTEST_SKIP() << "no painting beside the tests";
+    const e2e::SilentDisplay silent;
+    struct Case {
+        const char* name;
+        SaverWindow window;
+        unsigned long host_window;
+    };
+    const Case cases[] = {{"fullscreen", SaverWindow::Fullscreen, 0},
+                          {"windowed", SaverWindow::Windowed, 0},
+                          {"host window", SaverWindow::Host, 0x400001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(ends[1], STDERR_FILENO);
+            setenv("DISPLAY", silent.display().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            SaverTarget target;
+            target.window = c.window;
+            target.host_window = c.host_window;
+            target.display_answer_limit = std::chrono::milliseconds(300);
+            try {
+                run_saver(target);
+            } catch (...) {
+            }
+            _exit(2);
+        }
+        close(ends[1]);
+        std::string err;
+        std::array<char, 256> buffer{};
+        ssize_t count = 0;
+        while ((count = read(ends[0], buffer.data(), buffer.size())) > 0) {
+            err.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+        close(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::string expected = "ravelmoor: no display (DISPLAY=";
+        expected.append(silent.display()).append(" did not answer within 0.3 s)\n");
+        EXPECT_EQ(err, expected);
     }
 }
 
