@@ -136,56 +136,63 @@ struct Output {
 
 // Lets a window of our own tell whether it can be seen; SDL's flags say
 // nothing of a window covered by others.
-void watch_visibility(Output& output) {
+// `watches`: the run's connection beside SDL's, on X11 alone.
+void watch_visibility(Output& output, XWatchConnection* watches) {
+    if (watches == nullptr) return;
     if (const std::optional<unsigned long> id = x_window_of(output.display)) {
-        output.visibility = std::make_unique<XWindowVisibility>(*id);
+        output.visibility = std::make_unique<XWindowVisibility>(*watches, *id);
     }
 }
 
 // A window on each monitor SDL reports, where the X server's own list is not
 // to be had (Wayland, a nested X server).
-std::vector<Output> open_fullscreen_outputs() {
+std::vector<Output> open_fullscreen_outputs(XWatchConnection* watches) {
     const std::vector<int> monitors = distinct_monitors();
     if (monitors.empty()) throw std::runtime_error("no monitor to cover");
     std::vector<Output> outputs;
     for (const int index : monitors) {
         outputs.push_back(
             {Display::open_fullscreen(window_caption(), index), nullptr, nullptr, {}});
-        watch_visibility(outputs.back());
+        watch_visibility(outputs.back(), watches);
     }
     return outputs;
 }
 
-Output open_covering_output(const MonitorArea& area) {
+Output open_covering_output(const MonitorArea& area, XWatchConnection& watches) {
     Output output{Display::open_covering(window_caption(), area.x, area.y, area.width, area.height),
                   nullptr, nullptr, area};
-    watch_visibility(output);
+    watch_visibility(output, &watches);
     return output;
 }
 
 // Before any window opens or scene is built: SDL opens its windows with the
 // screen's own visual, which on a 30-bit screen it cannot draw into.
-void refuse_unpresentable_screen() {
-    if (current_video_driver() != "x11") return;
-    if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
+void refuse_unpresentable_screen(XWatchConnection* watches) {
+    if (watches == nullptr) return;
+    if (const auto problem = choose_presentable_visual(*watches)) {
+        throw std::runtime_error(*problem);
+    }
 }
 
 // `areas`: the monitors the X server reports, for a fullscreen saver; empty
 // when SDL's list must do.
-std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<MonitorArea>& areas) {
+std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<MonitorArea>& areas,
+                                 XWatchConnection* watches) {
     std::vector<Output> outputs;
     switch (target.window) {
         case SaverWindow::Host:
+            if (watches == nullptr) throw std::runtime_error("the host's window needs X11");
             if (const auto problem =
-                    unusable_x_window(target.host_window, target.host_window_name)) {
+                    unusable_x_window(*watches, target.host_window, target.host_window_name)) {
                 throw std::runtime_error(*problem);
             }
             outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr, {}});
             follow_x_window(outputs.back().display);
-            outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
+            outputs.back().visibility =
+                std::make_unique<XWindowVisibility>(*watches, target.host_window);
             break;
         case SaverWindow::Windowed: {
-            refuse_unpresentable_screen();
+            refuse_unpresentable_screen(watches);
             // Replaces whatever the user had set, and is passed to SDL as well.
             const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
             setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
@@ -194,15 +201,17 @@ std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<Mo
                  nullptr,
                  nullptr,
                  {}});
-            watch_visibility(outputs.back());
+            watch_visibility(outputs.back(), watches);
             break;
         }
         case SaverWindow::Fullscreen:
-            refuse_unpresentable_screen();
+            refuse_unpresentable_screen(watches);
             if (areas.empty()) {
-                outputs = open_fullscreen_outputs();
+                outputs = open_fullscreen_outputs(watches);
             } else {
-                for (const MonitorArea& area : areas) outputs.push_back(open_covering_output(area));
+                for (const MonitorArea& area : areas) {
+                    outputs.push_back(open_covering_output(area, *watches));
+                }
             }
             break;
     }
@@ -281,9 +290,9 @@ class PaintingFile {
 };
 
 // Free descriptors a saver asks for before it opens anything: the painting,
-// SDL's connection to the X server and what it waits on, the short
-// connection that checks a host's window, the visibility watch's, and the
-// pipe that catches what the libraries print while connecting. Sampled, at
+// SDL's connection to the X server and what it waits on, the one connection
+// every watch shares, and the pipe that catches what the libraries print
+// while connecting. Sampled, at
 // most 6 beyond the standard three were open at once in any mode; this
 // leaves room to spare.
 constexpr int SAVER_DESCRIPTORS = 16;
@@ -293,6 +302,8 @@ struct Session {
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<VideoSession> video;
+    // On X11, the one connection beside SDL's that every watch shares.
+    std::unique_ptr<XWatchConnection> watches;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
@@ -347,7 +358,7 @@ bool follow_layout(Session& session) {
                 next.push_back(std::move(*same));
                 session.outputs.erase(same);
             } else {
-                next.push_back(open_covering_output(area));
+                next.push_back(open_covering_output(area, *session.watches));
             }
         }
         session.monitors->give_keyboard(next.front().display);
@@ -361,7 +372,7 @@ bool follow_layout(Session& session) {
     session.outputs.clear();
     if (!session.monitors) {
         if (distinct_monitors().empty()) return false;
-        next = open_fullscreen_outputs();
+        next = open_fullscreen_outputs(session.watches.get());
     }
     session.outputs = std::move(next);
     for (Output& output : session.outputs) {
@@ -395,16 +406,19 @@ bool open_session(const SaverTarget& target, Session& session) {
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) hide_cursor();
-    if (!host && current_video_driver() == "x11") {
+    if (current_video_driver() == "x11") {
+        session.watches = std::make_unique<XWatchConnection>(target.display_answer_limit);
+    }
+    if (!host && session.watches) {
         // Subscribed before the first reading, so a change meanwhile is told.
-        session.monitors = XMonitorWatch::open();
+        session.monitors = XMonitorWatch::open(*session.watches);
         if (session.monitors) session.monitor_areas = session.monitors->areas();
         // A server whose RandR lists no lit output (a nested one, say) tells
         // nothing of its monitors; SDL's list stands there.
         if (session.monitor_areas.empty()) session.monitors.reset();
     }
     try {
-        session.outputs = open_outputs(target, session.monitor_areas);
+        session.outputs = open_outputs(target, session.monitor_areas, session.watches.get());
         if (session.monitors && target.window == SaverWindow::Fullscreen) {
             session.monitors->give_keyboard(session.outputs.front().display);
         }
@@ -479,8 +493,8 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                 // a fullscreen one when its monitor's mode changes.
                 if (output.display.follow_window_size()) {
                     if (host) {
-                        if (const auto oversized =
-                                oversized_x_window(target.host_window, target.host_window_name)) {
+                        if (const auto oversized = oversized_x_window(
+                                *session.watches, target.host_window, target.host_window_name)) {
                             throw std::runtime_error(*oversized);
                         }
                     }

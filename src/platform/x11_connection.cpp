@@ -1,7 +1,15 @@
 #include "platform/x11_connection.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <vector>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "gfx/path_text.h"
+#include "platform/deadline.h"
+#include "platform/environment.h"
 
 namespace ravelmoor {
 
@@ -14,9 +22,38 @@ std::vector<const ::Display*>& side_connections() {
     return open;
 }
 
+// "5 s", "0.3 s".
+std::string seconds_text(std::chrono::nanoseconds limit) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+void give_up(const void* line) {
+    const auto* text = static_cast<const std::string*>(line);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text->data(), text->size());
+    _exit(1);
+}
+
 }  // namespace
 
-XSideConnection::XSideConnection() : display_(XOpenDisplay(nullptr)) {
+XSideConnection::XSideConnection(std::chrono::nanoseconds limit) {
+    const std::optional<std::string> named = environment_value("DISPLAY");
+    const std::string no_answer =
+        "ravelmoor: no display (" +
+        (named ? "DISPLAY=" + gfx::printable_text(*named) : std::string("the X server")) +
+        " did not answer a second connection within " + seconds_text(limit) + ")\n";
+    {
+        // Xlib waits for the server's first reply without limit.
+        const Deadline deadline(give_up, &no_answer);
+        deadline.arm(limit);
+        display_ = XOpenDisplay(nullptr);
+    }
     if (display_ != nullptr) side_connections().push_back(display_);
 }
 
@@ -27,6 +64,26 @@ XSideConnection::~XSideConnection() {
     XCloseDisplay(display_);
     auto& open = side_connections();
     open.erase(std::remove(open.begin(), open.end(), display_), open.end());
+}
+
+int XSideConnection::listen(Listener listener) {
+    listeners_.emplace_back(next_id_, std::move(listener));
+    return next_id_++;
+}
+
+void XSideConnection::stop_listening(int id) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [id](const auto& listener) { return listener.first == id; }),
+                     listeners_.end());
+}
+
+void XSideConnection::take_events() {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        // By index: a listener's requests never add or remove listeners.
+        for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(event);
+    }
 }
 
 bool is_side_connection(const ::Display* display) {

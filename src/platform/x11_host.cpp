@@ -5,13 +5,16 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/connection_watch.h"
 #include "platform/host_window_life.h"
 #include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
@@ -98,29 +101,18 @@ int on_x_error(::Display* display, XErrorEvent* error) {
 
 int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
 
-struct DisplayCloser {
-    void operator()(::Display* display) const { XCloseDisplay(display); }
-};
-
-// A window's attributes, read over a short connection of our own. The
-// connection stays open beside them: their screen and visual point into it.
-struct WindowAttributes {
-    std::unique_ptr<XSideConnection> display;
-    XWindowAttributes attributes;
-};
-
-// Nothing when `id` cannot name a window, no connection opens, or the window
-// is gone. A failed request calls the error handler and then returns 0; this
-// one only has to stay quiet meanwhile.
-std::optional<WindowAttributes> quietly_read_attributes(unsigned long id) {
+// A window's attributes, read over one of our own connections; nothing when
+// `id` cannot name a window or the window is gone. A failed request calls
+// the error handler and then returns 0; this one only has to stay quiet
+// meanwhile. Its screen and visual point into the connection.
+std::optional<XWindowAttributes> quietly_read_attributes(::Display* display, unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
-    WindowAttributes read{.display = std::make_unique<XSideConnection>(), .attributes = {}};
-    if (!*read.display) return std::nullopt;
+    XWindowAttributes attributes;
     const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Status found = XGetWindowAttributes(read.display->get(), id, &read.attributes);
+    const Status found = XGetWindowAttributes(display, id, &attributes);
     XSetErrorHandler(previous);
     if (found == 0) return std::nullopt;
-    return read;
+    return attributes;
 }
 
 // A window larger than its screen is never seen beyond the screen's size,
@@ -143,11 +135,19 @@ std::optional<std::string> larger_than_its_screen(const XWindowAttributes& windo
 
 }  // namespace
 
-std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name) {
-    const auto read = quietly_read_attributes(id);
+XWatchConnection::XWatchConnection(std::chrono::nanoseconds limit)
+    : side_(std::make_unique<XSideConnection>(limit)) {
+    if (!*side_) throw std::runtime_error("cannot open a second X connection");
+}
+
+XWatchConnection::~XWatchConnection() = default;
+
+std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
+                                              const std::string& name) {
+    const auto read = quietly_read_attributes(connection.side().get(), id);
     // A window gone meanwhile is the error watch's to notice.
     if (!read) return std::nullopt;
-    return larger_than_its_screen(read->attributes, name);
+    return larger_than_its_screen(*read, name);
 }
 
 XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
@@ -179,13 +179,18 @@ bool XErrorWatch::window_lost() const {
                              first_refusal.data());
 }
 
-bool x_window_exists(unsigned long id) { return quietly_read_attributes(id).has_value(); }
+bool x_window_exists(unsigned long id) {
+    if (id == 0 || id > LARGEST_X_ID) return false;
+    const XSideConnection connection(DISPLAY_ANSWER_LIMIT);
+    return connection && quietly_read_attributes(connection.get(), id).has_value();
+}
 
-std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name) {
+std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsigned long id,
+                                             const std::string& name) {
     const std::string no_window = "no window " + name + " on this display";
-    const auto read = quietly_read_attributes(id);
+    const auto read = quietly_read_attributes(connection.side().get(), id);
     if (!read) return no_window;
-    const XWindowAttributes& attributes = read->attributes;
+    const XWindowAttributes& attributes = *read;
     if (attributes.c_class == InputOnly) {
         return "window " + name + " is an input-only window, which has no pixels to draw into";
     }
@@ -204,12 +209,10 @@ std::optional<std::string> unusable_x_window(unsigned long id, const std::string
     return std::nullopt;
 }
 
-std::optional<std::string> choose_presentable_visual() {
-    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    // SDL has just connected; should this fail, SDL reports what it meets.
-    if (!display) return std::nullopt;
-    const int screen = DefaultScreen(display.get());
-    const int depth = DefaultDepth(display.get(), screen);
+std::optional<std::string> choose_presentable_visual(XWatchConnection& connection) {
+    ::Display* display = connection.side().get();
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
     if (presentable_depth(depth)) return std::nullopt;
     // A screen of deeper pixels usually offers 24- or 32-bit visuals beside
     // its own, and the server converts what is drawn through them.
@@ -218,7 +221,7 @@ std::optional<std::string> choose_presentable_visual() {
     wanted.c_class = TrueColor;
     int count = 0;
     XVisualInfo* found =
-        XGetVisualInfo(display.get(), VisualScreenMask | VisualClassMask, &wanted, &count);
+        XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
     // 24 bits first: a 32-bit visual's top byte is alpha to a compositor.
     unsigned long chosen = 0;
     for (const int wanted_depth : {24, 32}) {
@@ -253,59 +256,20 @@ void follow_x_window(const Display& window) {
     XFlush(display);
 }
 
-struct XWindowVisibility::Connection {
-    XSideConnection display;
+struct XWindowVisibility::State {
     HostWindowLife life;
+    // The window and the windows above it, whose events are this watch's.
+    std::vector<::Window> followed;
 };
 
-XWindowVisibility::XWindowVisibility(unsigned long window)
-    : connection_(std::make_unique<Connection>()), window_(window) {
-    if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
-    XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
-    follow_ancestors();
-}
-
-void XWindowVisibility::follow_ancestors() {
-    ::Display* display = connection_->display.get();
-    // A window is unseen when any window above it is unmapped, and the X
-    // server tells it nothing then; its ancestors' own mapping events do.
-    ::Window child = window_;
-    for (;;) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, child, &root, &parent, &children, &count) == 0) break;
-        if (children != nullptr) XFree(children);
-        if (parent == 0 || parent == root) break;
-        XSelectInput(display, parent, StructureNotifyMask);
-        child = parent;
-    }
-    // Read after the events are asked for, so no change falls between the two.
-    update_viewable();
-}
-
-void XWindowVisibility::update_viewable() {
-    HostWindowLife& life = connection_->life;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(connection_->display.get(), window_, &attributes) != 0) {
-        life.note(attributes.map_state == IsViewable ? HostWindowChange::Mapped
-                                                     : HostWindowChange::Unmapped);
-    } else {
-        // Asked of the window itself, so the only way to fail is its being
-        // gone; the news of it may still be on its way.
-        life.note(HostWindowChange::Destroyed);
-    }
-}
-
-XWindowVisibility::~XWindowVisibility() = default;
-
-void XWindowVisibility::take_events() {
-    ::Display* display = connection_->display.get();
-    HostWindowLife& life = connection_->life;
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
+XWindowVisibility::XWindowVisibility(XWatchConnection& connection, unsigned long window)
+    : connection_(connection.side()), state_(std::make_unique<State>()), window_(window) {
+    listening_ = connection_.listen([this](const XEvent& event) {
+        const auto& followed = state_->followed;
+        if (std::find(followed.begin(), followed.end(), event.xany.window) == followed.end()) {
+            return;
+        }
+        HostWindowLife& life = state_->life;
         switch (event.type) {
             case VisibilityNotify:
                 life.note(event.xvisibility.state == VisibilityFullyObscured
@@ -331,17 +295,65 @@ void XWindowVisibility::take_events() {
                 break;
         }
         if (life.take_reparented()) follow_ancestors();
+    });
+    XSelectInput(connection_.get(), window, VisibilityChangeMask | StructureNotifyMask);
+    follow_ancestors();
+}
+
+void XWindowVisibility::follow_ancestors() {
+    ::Display* display = connection_.get();
+    auto& followed = state_->followed;
+    followed.assign(1, window_);
+    // A window is unseen when any window above it is unmapped, and the X
+    // server tells it nothing then; its ancestors' own mapping events do.
+    ::Window child = window_;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, child, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        XSelectInput(display, parent, StructureNotifyMask);
+        followed.push_back(parent);
+        child = parent;
+    }
+    // Read after the events are asked for, so no change falls between the two.
+    update_viewable();
+}
+
+void XWindowVisibility::update_viewable() {
+    HostWindowLife& life = state_->life;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection_.get(), window_, &attributes) != 0) {
+        life.note(attributes.map_state == IsViewable ? HostWindowChange::Mapped
+                                                     : HostWindowChange::Unmapped);
+    } else {
+        // Asked of the window itself, so the only way to fail is its being
+        // gone; the news of it may still be on its way.
+        life.note(HostWindowChange::Destroyed);
     }
 }
 
+XWindowVisibility::~XWindowVisibility() {
+    connection_.stop_listening(listening_);
+    // The window (one of ours that is closing) and its parents need tell
+    // this connection nothing more.
+    XSelectInput(connection_.get(), window_, NoEventMask);
+    XFlush(connection_.get());
+}
+
+void XWindowVisibility::take_events() { connection_.take_events(); }
+
 bool XWindowVisibility::showing() {
     take_events();
-    return connection_->life.showing();
+    return state_->life.showing();
 }
 
 bool XWindowVisibility::destroyed() {
     take_events();
-    return connection_->life.destroyed();
+    return state_->life.destroyed();
 }
 
 }  // namespace ravelmoor

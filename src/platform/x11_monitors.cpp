@@ -6,9 +6,11 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_host.h"
 
 namespace ravelmoor {
 
@@ -54,51 +56,54 @@ std::vector<MonitorArea> monitor_windows(const std::vector<ReportedMonitor>& mon
 }
 
 struct XMonitorWatch::Connection {
-    XSideConnection display;
+    XSideConnection& side;
     int event_base = 0;
     // RandR 1.5's monitors, or only its CRTCs.
     bool monitors = false;
+    bool changed = false;
+    int listening = -1;
 };
 
 XMonitorWatch::XMonitorWatch(std::unique_ptr<Connection> connection)
-    : connection_(std::move(connection)) {}
+    : connection_(std::move(connection)) {
+    Connection& watch = *connection_;
+    const ::Window root = DefaultRootWindow(watch.side.get());
+    watch.listening = watch.side.listen([&watch, root](const XEvent& event) {
+        if (event.type == watch.event_base + RRScreenChangeNotify ||
+            event.type == watch.event_base + RRNotify ||
+            (event.type == ConfigureNotify && event.xconfigure.window == root)) {
+            // Keeps Xlib's idea of the screen's size in step.
+            XEvent copy = event;
+            XRRUpdateConfiguration(&copy);
+            watch.changed = true;
+        }
+    });
+}
 
-XMonitorWatch::~XMonitorWatch() = default;
+XMonitorWatch::~XMonitorWatch() { connection_->side.stop_listening(connection_->listening); }
 
-std::unique_ptr<XMonitorWatch> XMonitorWatch::open() {
-    auto connection = std::make_unique<Connection>();
-    ::Display* display = connection->display.get();
-    if (display == nullptr) return nullptr;
+std::unique_ptr<XMonitorWatch> XMonitorWatch::open(XWatchConnection& connection) {
+    auto watch = std::make_unique<Connection>(Connection{.side = connection.side()});
+    ::Display* display = watch->side.get();
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (XRRQueryExtension(display, &connection->event_base, &error_base) == 0 ||
+    if (XRRQueryExtension(display, &watch->event_base, &error_base) == 0 ||
         XRRQueryVersion(display, &major, &minor) == 0 || major < 1 || (major == 1 && minor < 2)) {
         return nullptr;
     }
-    connection->monitors = major > 1 || minor >= 5;
+    watch->monitors = major > 1 || minor >= 5;
     XRRSelectInput(display, DefaultRootWindow(display),
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     // The root window's size changes with the screen's, whichever tool changed it.
     XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
     XFlush(display);
-    return std::unique_ptr<XMonitorWatch>(new XMonitorWatch(std::move(connection)));
+    return std::unique_ptr<XMonitorWatch>(new XMonitorWatch(std::move(watch)));
 }
 
 bool XMonitorWatch::changed() {
-    ::Display* display = connection_->display.get();
-    bool any = false;
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == connection_->event_base + RRScreenChangeNotify ||
-            event.type == connection_->event_base + RRNotify || event.type == ConfigureNotify) {
-            // Keeps Xlib's idea of the screen's size in step.
-            XRRUpdateConfiguration(&event);
-            any = true;
-        }
-    }
-    return any;
+    connection_->side.take_events();
+    return std::exchange(connection_->changed, false);
 }
 
 namespace {
@@ -142,7 +147,7 @@ std::vector<ReportedMonitor> lit_crtcs(::Display* display) {
 }  // namespace
 
 std::vector<MonitorArea> XMonitorWatch::areas() const {
-    ::Display* display = connection_->display.get();
+    ::Display* display = connection_->side.get();
     // The root window's size asked of the server: Xlib's copy follows only
     // the events this connection has taken so far.
     ::Window root = 0;
@@ -163,7 +168,7 @@ std::vector<MonitorArea> XMonitorWatch::areas() const {
 void XMonitorWatch::give_keyboard(const Display& window) {
     const std::optional<unsigned long> id = x_window_of(window);
     if (!id) return;
-    ::Display* display = connection_->display.get();
+    ::Display* display = connection_->side.get();
     XSetInputFocus(display, *id, RevertToPointerRoot, CurrentTime);
     XFlush(display);
 }

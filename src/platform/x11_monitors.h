@@ -22,6 +22,7 @@
 namespace ravelmoor {
 
 class Display;
+class XWatchConnection;
 
 // A monitor's place and size on the desktop, in pixels.
 struct MonitorArea {
@@ -50,9 +51,9 @@ std::vector<MonitorArea> monitor_windows(const std::vector<ReportedMonitor>& mon
 
 class XMonitorWatch {
   public:
-    // A watch on the display DISPLAY names, or nothing when it cannot be
-    // had (no connection, or a server without RandR 1.2).
-    static std::unique_ptr<XMonitorWatch> open();
+    // A watch over `connection`, which must outlive it, or nothing when the
+    // server has no RandR 1.2.
+    static std::unique_ptr<XMonitorWatch> open(XWatchConnection& connection);
     ~XMonitorWatch();
     XMonitorWatch(const XMonitorWatch&) = delete;
     XMonitorWatch& operator=(const XMonitorWatch&) = delete;

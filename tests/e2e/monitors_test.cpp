@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/relay_display.h"
 #include "e2e/sandbox.h"
 #include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
@@ -197,7 +198,10 @@ bool start_monitors(std::optional<VirtualScreen>& screen, const std::vector<Moni
 }
 
 // A monitor plugged in while the saver runs: the screen grows for it, and
-// it gets a window with a picture like the others.
+// it gets a window with a picture like the others. The saver reaches the
+// server through a relay that answers no fourth connection, as a server at
+// its limit of clients: however many monitors it covers, it holds SDL's two
+// and one of its own.
 TEST(MonitorsTest, MonitorLitAfterTheStartIsCovered) {
     if (!VirtualScreen::monitors_available()) {
         GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
@@ -210,6 +214,8 @@ TEST(MonitorsTest, MonitorLitAfterTheStartIsCovered) {
     const ProgramSandbox sandbox(Painting::Generated);
     ProcessOptions options = screen->options();
     options.working_dir = sandbox.dir();
+    const RelayDisplay relay(screen->display(), 3);
+    options.env["DISPLAY"] = relay.display();
     Process program(sandbox.command({}), options);
     ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
               (std::vector<WindowGeometry>{LEFT, RIGHT}))

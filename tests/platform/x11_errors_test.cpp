@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -39,15 +40,21 @@ class X11ErrorsTest : public testing::Test {
     std::optional<e2e::TestHost> second_;
 };
 
-// Two watches, as fullscreen opens one per monitor: the later one closes,
-// then the first one's window goes, so its own request about it fails. That
-// error is the watch's, and ends nothing.
+// Two watches on the one connection, as fullscreen opens one per monitor:
+// each gets the news of its own window, whichever of them reads it off the
+// connection. The later one closes, then the first one's window goes, so
+// its own request about it fails: that error ends nothing.
 TEST_F(X11ErrorsTest, ErrorOnOneOfTwoWatchesEndsNothing) {
     const XErrorWatch errors(0);
-    XWindowVisibility first(first_->window());
-    std::optional<XWindowVisibility> second(std::in_place, second_->window());
+    XWatchConnection connection(std::chrono::seconds(5));
+    XWindowVisibility first(connection, first_->window());
+    std::optional<XWindowVisibility> second(std::in_place, connection, second_->window());
     EXPECT_TRUE(first.showing());
     EXPECT_TRUE(second->showing());
+    second_->cover();
+    first.showing();
+    EXPECT_FALSE(second->showing()) << "the news went to the other watch only";
+    EXPECT_TRUE(first.showing());
     second.reset();
     first_->destroy_window();
     EXPECT_TRUE(first.destroyed());
@@ -58,9 +65,9 @@ TEST_F(X11ErrorsTest, ErrorOnOneOfTwoWatchesEndsNothing) {
 // nobody's failure; one about the host's window is the host ending us.
 TEST_F(X11ErrorsTest, SideConnectionErrorEndsTheRunOnlyWhenItNamesTheHostsWindow) {
     const XErrorWatch errors(first_->window());
-    // The other watch first, so that its connection is not the newest.
-    XWindowVisibility other(second_->window());
-    XWindowVisibility host(first_->window());
+    XWatchConnection connection(std::chrono::seconds(5));
+    XWindowVisibility other(connection, second_->window());
+    XWindowVisibility host(connection, first_->window());
     second_->destroy_window();
     EXPECT_TRUE(other.destroyed());
     EXPECT_FALSE(errors.window_lost());
