@@ -1,16 +1,10 @@
 #include "app/saver.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,13 +16,9 @@
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
 #include "app/version.h"
-#include "camera/plate_painting.h"
-#include "gfx/image_io.h"
-#include "gfx/path_text.h"
 #include "platform/connection_watch.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
-#include "platform/environment.h"
 #include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
@@ -36,6 +26,7 @@
 #include "platform/video.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
+#include "scene/painting_file.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -49,69 +40,6 @@ void use_utf8_characters() {
     const char* chosen = std::setlocale(LC_CTYPE, "");
     if (chosen == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
         std::setlocale(LC_CTYPE, "C.UTF-8");
-    }
-}
-
-// Starts SDL's video on a display someone can see. Left to itself, SDL falls
-// back to drivers that draw nowhere when no display server answers, and a
-// saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
-// may only try the display servers the environment names. An X window id
-// means nothing to any driver but X11's.
-// "5 s", "0.3 s": a limit as the user reads it.
-std::string seconds_text(std::chrono::milliseconds limit) {
-    const long long ms = limit.count();
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-        while (fraction.back() == '0') fraction.pop_back();
-        text += "." + fraction;
-    }
-    return text + " s";
-}
-
-std::unique_ptr<VideoSession> start_video(SaverWindow window, std::chrono::milliseconds limit) {
-    std::string servers;
-    if (!environment_value("SDL_VIDEODRIVER")) {
-        // An empty value would hide the driver list below from SDL.
-        unsetenv("SDL_VIDEODRIVER");
-        const std::optional<std::string> x11 = environment_value("DISPLAY");
-        const std::optional<std::string> wayland =
-            window == SaverWindow::Host ? std::nullopt : environment_value("WAYLAND_DISPLAY");
-        std::string drivers;
-        if (x11) {
-            drivers = "x11";
-            servers = "DISPLAY=" + *x11;
-        }
-        if (wayland) {
-            // After X11, as SDL itself orders them.
-            drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            servers.append(servers.empty() ? "" : " or ")
-                .append("WAYLAND_DISPLAY=")
-                .append(*wayland);
-        }
-        if (drivers.empty()) {
-            throw std::runtime_error(
-                window == SaverWindow::Host
-                    ? "no display (DISPLAY is not set)"
-                    : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-        }
-        set_video_hint(VideoHint::VideoDriver, drivers);
-    }
-    const std::string named = servers.empty() ? "the display server" : servers;
-    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
-                              " did not answer within " + seconds_text(limit) + ")\n",
-                          limit);
-    try {
-        auto session = std::make_unique<VideoSession>();
-        watch.finish();
-        return session;
-    } catch (const std::runtime_error&) {
-        // Xlib and libwayland print their reasons themselves; they are the
-        // cause worth naming.
-        const std::string said = watch.finish();
-        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
-        if (!said.empty()) reason += ": " + said;
-        throw std::runtime_error("no display (" + reason + ")");
     }
 }
 
@@ -193,9 +121,6 @@ std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<Mo
             break;
         case SaverWindow::Windowed: {
             refuse_unpresentable_screen(watches);
-            // Replaces whatever the user had set, and is passed to SDL as well.
-            const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
-            setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
             outputs.push_back(
                 {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
                  nullptr,
@@ -230,8 +155,8 @@ void set_sdl_hints(bool host) {
     // OpenGL texture (and recreate the window for it), which without a GPU
     // only adds a software-rendered copy per frame. On a host's window an
     // OpenGL context also lands frames misplaced once the host resizes the
-    // window, so there the setting overrides even the environment.
-    // use_driver_framebuffer() undoes it where the driver has no other way.
+    // window, so there the setting overrides even the environment. The
+    // video's start undoes it where the driver has no other way.
     set_video_hint(VideoHint::FramebufferAcceleration, "0",
                    host ? HintPriority::Override : HintPriority::Normal);
     // SDL drops a click that arrives with the window's focus; here every
@@ -242,52 +167,6 @@ void set_sdl_hints(bool host) {
 // How long the monitors' layout must rest before the windows follow it:
 // xrandr and the desktops' own tools change it in several steps.
 constexpr double LAYOUT_SETTLE = 0.2;  // seconds
-
-// SDL's Wayland driver has no software framebuffer of its own: it shows a
-// frame only through a texture of an accelerated renderer (OpenGL ES or
-// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
-// GPU). Read when the first window surface is made, so it may change once the
-// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-void use_driver_framebuffer() {
-    if (current_video_driver() == "wayland") {
-        set_video_hint(VideoHint::FramebufferAcceleration, "1");
-    }
-}
-
-// The painting, opened once at the start and decoded from the same open file
-// whenever a scene is built, so that a running saver never depends on the
-// file staying in place (a host's resize rebuilds the scene from it). An
-// open file costs no memory.
-class PaintingFile {
-  public:
-    explicit PaintingFile(std::filesystem::path path)
-        : path_(std::move(path)), file_(gfx::open_image_file(path_)) {}
-
-    // The painting read from the start of the file, through a stream of its
-    // own on the same open file: its header now, its pixels as a camera
-    // needs them. One painting is read at a time, so the shared offset is
-    // never in use twice.
-    PlatePainting open() const {
-        const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw failure(std::strerror(errno));
-        gfx::OpenFile stream(::fdopen(fd, "rb"));
-        if (!stream) {
-            const int saved_errno = errno;
-            ::close(fd);
-            throw failure(std::strerror(saved_errno));
-        }
-        if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
-        return PlatePainting::open(std::move(stream), path_);
-    }
-
-  private:
-    std::runtime_error failure(const char* reason) const {
-        return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
-    }
-
-    std::filesystem::path path_;
-    gfx::OpenFile file_;
-};
 
 // Free descriptors a saver asks for before it opens anything: the painting,
 // SDL's connection to the X server and what it waits on, the one connection
@@ -401,12 +280,13 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.video = start_video(target.window, target.display_answer_limit);
-    use_driver_framebuffer();
+    // An X window id means nothing to any display server but X11's.
+    session.video = start_video_on(host ? DisplayServers::X11 : DisplayServers::X11OrWayland,
+                                   target.display_answer_limit);
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) hide_cursor();
-    if (current_video_driver() == "x11") {
+    if (video_on_x11()) {
         session.watches = std::make_unique<XWatchConnection>(target.display_answer_limit);
     }
     if (!host && session.watches) {

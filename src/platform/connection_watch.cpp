@@ -33,6 +33,17 @@ std::string one_line(const std::string& text) {
 
 }  // namespace
 
+std::string seconds_text(std::chrono::nanoseconds limit) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
 ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit)
     : no_answer_(std::move(no_answer)) {
     std::fflush(stderr);

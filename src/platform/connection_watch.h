@@ -22,6 +22,9 @@ namespace ravelmoor {
 
 inline constexpr std::chrono::seconds DISPLAY_ANSWER_LIMIT{5};
 
+// A limit as a message gives it: "5 s", "0.3 s" (to the millisecond).
+std::string seconds_text(std::chrono::nanoseconds limit);
+
 class ConnectionWatch {
   public:
     ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/sdl_window.h"
@@ -77,6 +78,10 @@ Display::~Display() {
 }
 
 Display Display::open_window(const std::string& caption, int x, int y, int w, int h) {
+    // Replaces whatever the user had set: SDL reads the place from there as
+    // well as from the call.
+    const std::string position = std::to_string(x) + "," + std::to_string(y);
+    setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
     if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
     return Display(new Window{.sdl = window}, w, h);

@@ -3,9 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "gfx/path_text.h"
+#include "platform/connection_watch.h"
 #include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/x11_monitors.h"
 
 namespace ravelmoor {
@@ -42,10 +48,75 @@ void set_video_hint(VideoHint hint, const std::string& value, HintPriority prior
         priority == HintPriority::Override ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
 }
 
+namespace {
+
 std::string current_video_driver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr ? driver : "";
 }
+
+// SDL's Wayland driver has no software framebuffer of its own: it shows a
+// frame only through a texture of an accelerated renderer (OpenGL ES or
+// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
+// GPU). Read when the first window surface is made, so it may change once the
+// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+void use_driver_framebuffer() {
+    if (current_video_driver() == "wayland") {
+        set_video_hint(VideoHint::FramebufferAcceleration, "1");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
+                                             std::chrono::milliseconds answer_limit) {
+    std::string servers;
+    if (!environment_value("SDL_VIDEODRIVER")) {
+        // An empty value would hide the driver list below from SDL.
+        unsetenv("SDL_VIDEODRIVER");
+        const std::optional<std::string> x11 = environment_value("DISPLAY");
+        const std::optional<std::string> wayland =
+            allowed == DisplayServers::X11 ? std::nullopt : environment_value("WAYLAND_DISPLAY");
+        std::string drivers;
+        if (x11) {
+            drivers = "x11";
+            servers = "DISPLAY=" + *x11;
+        }
+        if (wayland) {
+            drivers.append(drivers.empty() ? "wayland" : ",wayland");
+            servers.append(servers.empty() ? "" : " or ")
+                .append("WAYLAND_DISPLAY=")
+                .append(*wayland);
+        }
+        if (drivers.empty()) {
+            throw std::runtime_error(
+                allowed == DisplayServers::X11
+                    ? "no display (DISPLAY is not set)"
+                    : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        }
+        set_video_hint(VideoHint::VideoDriver, drivers);
+    }
+    const std::string named = servers.empty() ? "the display server" : servers;
+    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
+                              " did not answer within " + seconds_text(answer_limit) + ")\n",
+                          answer_limit);
+    std::unique_ptr<VideoSession> session;
+    try {
+        session = std::make_unique<VideoSession>();
+        watch.finish();
+    } catch (const std::runtime_error&) {
+        // Xlib and libwayland print their reasons themselves; they are the
+        // cause worth naming.
+        const std::string said = watch.finish();
+        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
+        if (!said.empty()) reason += ": " + said;
+        throw std::runtime_error("no display (" + reason + ")");
+    }
+    use_driver_framebuffer();
+    return session;
+}
+
+bool video_on_x11() { return current_video_driver() == "x11"; }
 
 void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gfx/path_text.h"
+#include "platform/connection_watch.h"
 #include "platform/deadline.h"
 #include "platform/environment.h"
 
@@ -20,18 +21,6 @@ namespace {
 std::vector<const ::Display*>& side_connections() {
     static std::vector<const ::Display*> open;
     return open;
-}
-
-// "5 s", "0.3 s".
-std::string seconds_text(std::chrono::nanoseconds limit) {
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-        while (fraction.back() == '0') fraction.pop_back();
-        text += "." + fraction;
-    }
-    return text + " s";
 }
 
 void give_up(const void* line) {
