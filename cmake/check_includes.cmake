@@ -1,5 +1,6 @@
 # Fails when a file in one folder of src/ includes a header from a folder it
-# may not use, or an SDL or X11 header outside src/platform/.
+# may not use, or an SDL or X11 header outside src/platform/, itself or
+# through a header of platform's that includes one.
 # Each library runs it over its own folder before it compiles, so a wrong
 # include stops the build.
 #
@@ -26,6 +27,17 @@ foreach(file IN LISTS files)
     endif()
     if(NOT FOLDER IN_LIST WINDOW_SYSTEM_FOLDERS AND line MATCHES "include[ \t]*[\"<](SDL|X11/)")
       string(APPEND faults "\n  ${shown}: ${line}  (SDL and X11 belong in src/platform)")
+    endif()
+    # A header of platform's own that brings SDL or Xlib with it reaches them
+    # as surely as including them.
+    if(NOT FOLDER IN_LIST WINDOW_SYSTEM_FOLDERS AND line MATCHES "include[ \t]*\"(platform/[A-Za-z0-9_]+\\.h)\"")
+      set(header "${SOURCE_DIR}/${CMAKE_MATCH_1}")
+      if(EXISTS "${header}")
+        file(STRINGS "${header}" inner REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](SDL|X11/)")
+        if(inner)
+          string(APPEND faults "\n  ${shown}: ${line}  (it brings SDL or X11, which belong in src/platform)")
+        endif()
+      endif()
     endif()
   endforeach()
 endforeach()

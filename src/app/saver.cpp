@@ -1,18 +1,10 @@
 #include "app/saver.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,21 +16,17 @@
 #include "app/fps_readout.h"
 #include "app/frame_limiter.h"
 #include "app/version.h"
-#include "camera/plate_painting.h"
-#include "gfx/image_io.h"
-#include "gfx/path_text.h"
 #include "platform/connection_watch.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
-#include "platform/environment.h"
 #include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/video.h"
-#include "platform/wayland_link.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
+#include "scene/painting_file.h"
 #include "scene/scene.h"
 
 namespace ravelmoor {
@@ -55,171 +43,101 @@ void use_utf8_characters() {
     }
 }
 
-// The names in SDL's driver list, which separates them with commas and
-// compares them without regard to letter case.
-std::vector<std::string> driver_names(const std::string& drivers) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= drivers.size()) {
-        std::size_t end = drivers.find(',', start);
-        if (end == std::string::npos) end = drivers.size();
-        std::string name = drivers.substr(start, end - start);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (!name.empty()) names.push_back(std::move(name));
-        start = end + 1;
-    }
-    return names;
-}
-
-std::string joined_drivers(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined.append(joined.empty() ? "" : ",").append(name);
-    return joined;
-}
-
-// Starts SDL's video on a display someone can see. Left to itself, SDL falls
-// back to drivers that draw nowhere when no display server answers, and a
-// saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
-// may only try the display servers the environment names. An X window id
-// means nothing to any driver but X11's. Where SDL may try Wayland, the
-// compositor must first answer on a connection of ours, which `wayland`
-// keeps when SDL runs on it.
-std::unique_ptr<VideoSession> start_video(SaverWindow window, WaylandLink& wayland) {
-    std::string servers;
-    std::string wayland_server = "the Wayland compositor";
-    const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
-    std::string drivers = chosen.value_or("");
-    if (!chosen) {
-        // An empty value would hide the driver list below from SDL.
-        unsetenv("SDL_VIDEODRIVER");
-        const std::optional<std::string> x11 = environment_value("DISPLAY");
-        const std::optional<std::string> wayland_display =
-            window == SaverWindow::Host ? std::nullopt : environment_value("WAYLAND_DISPLAY");
-        if (x11) {
-            drivers = "x11";
-            servers = "DISPLAY=" + *x11;
-        }
-        if (wayland_display) {
-            // After X11, as SDL itself orders them.
-            drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
-            servers.append(servers.empty() ? "" : " or ").append(wayland_server);
-        }
-        if (drivers.empty()) {
-            throw std::runtime_error(
-                window == SaverWindow::Host
-                    ? "no display (DISPLAY is not set)"
-                    : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-        }
-    }
-    const std::string named = servers.empty() ? "the display server" : servers;
-    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
-                              " did not answer within " +
-                              std::to_string(DISPLAY_ANSWER_LIMIT.count()) + " s)\n",
-                          DISPLAY_ANSWER_LIMIT);
-    std::string wayland_refusal;
-    std::vector<std::string> names = driver_names(drivers);
-    const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
-    if (wayland_name != names.end()) {
-        wayland = WaylandLink::connect(DISPLAY_ANSWER_LIMIT);
-        if (wayland.refusal()) {
-            wayland_refusal = "cannot connect to " + wayland_server + ": " + *wayland.refusal();
-            names.erase(wayland_name);
-            drivers = joined_drivers(names);
-            if (drivers.empty()) {
-                watch.finish();
-                throw std::runtime_error("no display (" + wayland_refusal + ")");
-            }
-        }
-    }
-    if (chosen) {
-        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
-        if (drivers != *chosen) setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
-    } else {
-        set_video_hint(VideoHint::VideoDriver, drivers);
-    }
-    try {
-        auto session = std::make_unique<VideoSession>();
-        watch.finish();
-        if (current_video_driver() != "wayland") wayland = WaylandLink();
-        return session;
-    } catch (const std::runtime_error&) {
-        // Xlib and libwayland print their reasons themselves; they are the
-        // cause worth naming.
-        const std::string said = watch.finish();
-        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
-        if (!said.empty()) reason += ": " + said;
-        if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
-        throw std::runtime_error("no display (" + reason + ")");
-    }
-}
-
 // One window, the scene drawn into it, and what tells whether anyone sees it.
 struct Output {
     Display display;
     std::unique_ptr<Scene> scene;
     // On X11; elsewhere SDL's hidden and minimised flags say it.
     std::unique_ptr<XWindowVisibility> visibility;
+    // The monitor it covers, when the saver placed it there itself.
+    std::optional<MonitorArea> area;
 
     bool showing() const {
         if (visibility) return visibility->showing();
         return !display.hidden();
     }
+    // Told by the X server on the watch's connection, whether or not the
+    // window was being drawn into: a covered host's window meets no failed
+    // drawing when it goes.
+    bool destroyed() const { return visibility && visibility->destroyed(); }
 };
 
 // Lets a window of our own tell whether it can be seen; SDL's flags say
 // nothing of a window covered by others.
-void watch_visibility(Output& output) {
+// `watches`: the run's connection beside SDL's, on X11 alone.
+void watch_visibility(Output& output, XWatchConnection* watches) {
+    if (watches == nullptr) return;
     if (const std::optional<unsigned long> id = x_window_of(output.display)) {
-        output.visibility = std::make_unique<XWindowVisibility>(*id);
+        output.visibility = std::make_unique<XWindowVisibility>(*watches, *id);
     }
 }
 
-std::vector<Output> open_fullscreen_outputs() {
+// A window on each monitor SDL reports, where the X server's own list is not
+// to be had (Wayland, a nested X server).
+std::vector<Output> open_fullscreen_outputs(XWatchConnection* watches) {
     const std::vector<int> monitors = distinct_monitors();
     if (monitors.empty()) throw std::runtime_error("no monitor to cover");
     std::vector<Output> outputs;
     for (const int index : monitors) {
-        outputs.push_back({Display::open_fullscreen(window_caption(), index), nullptr, nullptr});
-        watch_visibility(outputs.back());
+        outputs.push_back(
+            {Display::open_fullscreen(window_caption(), index), nullptr, nullptr, {}});
+        watch_visibility(outputs.back(), watches);
     }
     return outputs;
 }
 
-// Before any window opens or scene is built: SDL opens its windows with the
-// screen's own visual, which on a 30-bit screen it cannot draw into.
-void refuse_unpresentable_screen() {
-    if (current_video_driver() != "x11") return;
-    if (const auto problem = choose_presentable_visual()) throw std::runtime_error(*problem);
+Output open_covering_output(const MonitorArea& area, XWatchConnection& watches) {
+    Output output{Display::open_covering(window_caption(), area.x, area.y, area.width, area.height),
+                  nullptr, nullptr, area};
+    watch_visibility(output, &watches);
+    return output;
 }
 
-std::vector<Output> open_outputs(const SaverTarget& target) {
+// Before any window opens or scene is built: SDL opens its windows with the
+// screen's own visual, which on a 30-bit screen it cannot draw into.
+void refuse_unpresentable_screen(XWatchConnection* watches) {
+    if (watches == nullptr) return;
+    if (const auto problem = choose_presentable_visual(*watches)) {
+        throw std::runtime_error(*problem);
+    }
+}
+
+// `areas`: the monitors the X server reports, for a fullscreen saver; empty
+// when SDL's list must do.
+std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<MonitorArea>& areas,
+                                 XWatchConnection* watches) {
     std::vector<Output> outputs;
     switch (target.window) {
         case SaverWindow::Host:
+            if (watches == nullptr) throw std::runtime_error("the host's window needs X11");
             if (const auto problem =
-                    unusable_x_window(target.host_window, target.host_window_name)) {
+                    unusable_x_window(*watches, target.host_window, target.host_window_name)) {
                 throw std::runtime_error(*problem);
             }
-            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr});
+            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr, {}});
             follow_x_window(outputs.back().display);
-            outputs.back().visibility = std::make_unique<XWindowVisibility>(target.host_window);
+            outputs.back().visibility =
+                std::make_unique<XWindowVisibility>(*watches, target.host_window);
             break;
         case SaverWindow::Windowed: {
-            refuse_unpresentable_screen();
-            // Replaces whatever the user had set, and is passed to SDL as well.
-            const std::string position = std::to_string(WINDOW_X) + "," + std::to_string(WINDOW_Y);
-            setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
+            refuse_unpresentable_screen(watches);
             outputs.push_back(
                 {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
-                 nullptr, nullptr});
-            watch_visibility(outputs.back());
+                 nullptr,
+                 nullptr,
+                 {}});
+            watch_visibility(outputs.back(), watches);
             break;
         }
         case SaverWindow::Fullscreen:
-            refuse_unpresentable_screen();
-            outputs = open_fullscreen_outputs();
+            refuse_unpresentable_screen(watches);
+            if (areas.empty()) {
+                outputs = open_fullscreen_outputs(watches);
+            } else {
+                for (const MonitorArea& area : areas) {
+                    outputs.push_back(open_covering_output(area, *watches));
+                }
+            }
             break;
     }
     return outputs;
@@ -237,8 +155,8 @@ void set_sdl_hints(bool host) {
     // OpenGL texture (and recreate the window for it), which without a GPU
     // only adds a software-rendered copy per frame. On a host's window an
     // OpenGL context also lands frames misplaced once the host resizes the
-    // window, so there the setting overrides even the environment.
-    // use_driver_framebuffer() undoes it where the driver has no other way.
+    // window, so there the setting overrides even the environment. The
+    // video's start undoes it where the driver has no other way.
     set_video_hint(VideoHint::FramebufferAcceleration, "0",
                    host ? HintPriority::Override : HintPriority::Normal);
     // SDL drops a click that arrives with the window's focus; here every
@@ -250,82 +168,10 @@ void set_sdl_hints(bool host) {
 // xrandr and the desktops' own tools change it in several steps.
 constexpr double LAYOUT_SETTLE = 0.2;  // seconds
 
-// SDL's Wayland driver has no software framebuffer of its own: it shows a
-// frame only through a texture of an accelerated renderer (OpenGL ES or
-// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
-// GPU). Read when the first window surface is made, so it may change once the
-// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-void use_driver_framebuffer() {
-    if (current_video_driver() == "wayland") {
-        set_video_hint(VideoHint::FramebufferAcceleration, "1");
-    }
-}
-
-// The painting, opened once at the start and decoded from the same open file
-// whenever a scene is built, so that a running saver never depends on the
-// file staying in place (a host's resize rebuilds the scene from it). An
-// open file costs no memory; a copy of its bytes would cost as much as the
-// file (25 MB for the painting shipped, where a saver at 1280 × 720 holds
-// 35 MB in all). So a file written to in place (truncated, or another picture
-// copied over it) is not read as if it were the painting the saver started
-// with: check_unchanged() refuses it, by its size and modification time.
-class PaintingFile {
-  public:
-    explicit PaintingFile(std::filesystem::path path)
-        : path_(std::move(path)), file_(gfx::open_image_file(path_)), opened_(status()) {}
-
-    // The painting read from the start of the file, through a stream of its
-    // own on the same open file: its header now, its pixels as a camera
-    // needs them. One painting is read at a time, so the shared offset is
-    // never in use twice.
-    PlatePainting open() const {
-        check_unchanged();
-        const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) throw failure(std::strerror(errno));
-        gfx::OpenFile stream(::fdopen(fd, "rb"));
-        if (!stream) {
-            const int saved_errno = errno;
-            ::close(fd);
-            throw failure(std::strerror(saved_errno));
-        }
-        if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
-        return PlatePainting::open(std::move(stream), path_);
-    }
-
-    // Throws when the file was written to since it was opened: what a scene
-    // built from it now shows would be another picture, or a broken one.
-    // Asked again once a scene is built, since its pixels are read meanwhile.
-    void check_unchanged() const {
-        const struct stat now = status();
-        if (now.st_size == opened_.st_size && now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
-            now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec) {
-            return;
-        }
-        throw std::runtime_error(gfx::printable_path(path_) +
-                                 " was written to while the saver ran; a new painting must "
-                                 "replace the file, not be copied into it");
-    }
-
-  private:
-    std::runtime_error failure(const char* reason) const {
-        return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
-    }
-
-    struct stat status() const {
-        struct stat now {};
-        if (::fstat(::fileno(file_.get()), &now) != 0) throw failure(std::strerror(errno));
-        return now;
-    }
-
-    std::filesystem::path path_;
-    gfx::OpenFile file_;
-    struct stat opened_ {};
-};
-
 // Free descriptors a saver asks for before it opens anything: the painting,
-// SDL's connection to the X server and what it waits on, the short
-// connection that checks a host's window, the visibility watch's, and the
-// pipe that catches what the libraries print while connecting. Sampled, at
+// SDL's connection to the X server and what it waits on, the one connection
+// every watch shares, and the pipe that catches what the libraries print
+// while connecting. Sampled, at
 // most 6 beyond the standard three were open at once in any mode; this
 // leaves room to spare.
 constexpr int SAVER_DESCRIPTORS = 16;
@@ -335,12 +181,12 @@ struct Session {
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<VideoSession> video;
-    // Beside SDL's connection when it runs on Wayland, to tell a compositor gone.
-    WaylandLink wayland;
+    // On X11, the one connection beside SDL's that every watch shares.
+    std::unique_ptr<XWatchConnection> watches;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
-    std::vector<MonitorArea> monitor_areas;  // as RandR gave them when the windows opened
+    std::vector<MonitorArea> monitor_areas;  // where the windows were opened, as RandR gave them
     std::vector<Output> outputs;
 };
 
@@ -368,8 +214,8 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
     return true;
 }
 
-// Opens a fullscreen window for each monitor as the monitors are now, and
-// keeps the scenes that still fit one of them; false when no monitor is left.
+// Gives each monitor as it is now a fullscreen window, and keeps the scenes
+// that still fit one of them; false when no monitor is left.
 bool follow_layout(Session& session) {
     struct SizedScene {
         int w = 0;
@@ -377,22 +223,40 @@ bool follow_layout(Session& session) {
         std::unique_ptr<Scene> scene;
     };
     std::vector<SizedScene> scenes;
-    for (Output& output : session.outputs) {
-        scenes.push_back(
-            {output.display.width(), output.display.height(), std::move(output.scene)});
-    }
-    session.outputs.clear();
+    std::vector<Output> next;
     if (session.monitors) {
         session.monitor_areas = session.monitors->areas();
-        // SDL would refuse to start on a screen with no monitor lit.
         if (session.monitor_areas.empty()) return false;
-        // SDL reads X11's monitors only as its video starts.
-        restart_video();
-        hide_cursor();
+        // A monitor whose place and size stayed keeps its window and scene.
+        // The new windows are shown before the old ones close, so input
+        // never meets a moment without a window of ours to reach.
+        for (const MonitorArea& area : session.monitor_areas) {
+            const auto same =
+                std::find_if(session.outputs.begin(), session.outputs.end(),
+                             [&](const Output& output) { return output.area == area; });
+            if (same != session.outputs.end()) {
+                next.push_back(std::move(*same));
+                session.outputs.erase(same);
+            } else {
+                next.push_back(open_covering_output(area, *session.watches));
+            }
+        }
+        session.monitors->give_keyboard(next.front().display);
     }
-    if (distinct_monitors().empty()) return false;
-    session.outputs = open_fullscreen_outputs();
     for (Output& output : session.outputs) {
+        if (output.scene) {
+            scenes.push_back(
+                {output.display.width(), output.display.height(), std::move(output.scene)});
+        }
+    }
+    session.outputs.clear();
+    if (!session.monitors) {
+        if (distinct_monitors().empty()) return false;
+        next = open_fullscreen_outputs(session.watches.get());
+    }
+    session.outputs = std::move(next);
+    for (Output& output : session.outputs) {
+        if (output.scene) continue;
         const auto fits = std::find_if(scenes.begin(), scenes.end(), [&](const SizedScene& kept) {
             return kept.scene && kept.w == output.display.width() &&
                    kept.h == output.display.height();
@@ -417,20 +281,28 @@ bool open_session(const SaverTarget& target, Session& session) {
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
-    session.video = start_video(target.window, session.wayland);
-    use_driver_framebuffer();
+    // An X window id means nothing to any display server but X11's.
+    session.video = start_video_on(host ? DisplayServers::X11 : DisplayServers::X11OrWayland,
+                                   target.display_answer_limit);
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) hide_cursor();
-    if (!host && current_video_driver() == "x11") {
-        session.monitors = XMonitorWatch::open();
+    if (video_on_x11()) {
+        session.watches = std::make_unique<XWatchConnection>(target.display_answer_limit);
+    }
+    if (!host && session.watches) {
+        // Subscribed before the first reading, so a change meanwhile is told.
+        session.monitors = XMonitorWatch::open(*session.watches);
         if (session.monitors) session.monitor_areas = session.monitors->areas();
         // A server whose RandR lists no lit output (a nested one, say) tells
         // nothing of its monitors; SDL's list stands there.
         if (session.monitor_areas.empty()) session.monitors.reset();
     }
     try {
-        session.outputs = open_outputs(target);
+        session.outputs = open_outputs(target, session.monitor_areas, session.watches.get());
+        if (session.monitors && target.window == SaverWindow::Fullscreen) {
+            session.monitors->give_keyboard(session.outputs.front().display);
+        }
     } catch (const std::runtime_error&) {
         // The host may destroy its window while SDL takes it over.
         if (session.x_errors->window_lost()) return false;
@@ -443,7 +315,8 @@ bool open_session(const SaverTarget& target, Session& session) {
 // after the frame's input is taken: the X server moves the pointer as it
 // changes the layout, and the news of both leave it together.
 bool layout_changed(Session& session, const std::vector<InputEvent>& events) {
-    if (session.monitors) return session.monitors->changed();
+    // Whichever tells first.
+    if (session.monitors && session.monitors->changed()) return true;
     return std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
         return event.kind == InputEvent::Kind::DisplayChange;
     });
@@ -470,7 +343,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         const double t = clock_seconds() - start;
         take_input(events);
         // SDL tells a compositor gone only as a request to quit.
-        if (session.wayland.lost()) throw std::runtime_error("lost the display");
+        if (session.video->compositor_lost()) throw std::runtime_error("lost the display");
         if (!host && layout_changed(session, events)) {
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
@@ -483,6 +356,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             if (!host || taken.kind == InputEvent::Kind::Quit) exit_rules.observe(taken, t);
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
+        if (host && session.outputs.front().destroyed()) break;
         if (layout_changed_at && t - *layout_changed_at >= LAYOUT_SETTLE) {
             layout_changed_at.reset();
             const bool moved =
@@ -502,8 +376,8 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                 // a fullscreen one when its monitor's mode changes.
                 if (output.display.follow_window_size()) {
                     if (host) {
-                        if (const auto oversized =
-                                oversized_x_window(target.host_window, target.host_window_name)) {
+                        if (const auto oversized = oversized_x_window(
+                                *session.watches, target.host_window, target.host_window_name)) {
                             throw std::runtime_error(*oversized);
                         }
                     }
@@ -525,7 +399,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.
             if (x_errors.window_lost()) break;
-            if (session.wayland.lost()) throw std::runtime_error("lost the display");
+            if (session.video->compositor_lost()) throw std::runtime_error("lost the display");
             throw;
         }
     }

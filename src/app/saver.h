@@ -5,10 +5,13 @@
 //
 // Fullscreen, every monitor gets a borderless window of its own with a scene
 // of its own at that monitor's size, so the painting keeps its shape on
-// each; monitors that mirror each other share one window. The windows follow
-// the monitors while the saver runs: a monitor whose mode changes gets its
-// scene rebuilt at the new size, one switched on gets a window, one switched
-// off loses its window, and when none is left the run ends with status 0.
+// each; monitors that mirror each other share one window, and a tiled panel
+// (two outputs the X server reports as one monitor) gets one. The windows
+// follow the monitors while the saver runs: a monitor whose mode changes
+// gets its scene rebuilt at the new size, one switched on (or plugged in,
+// the screen growing for it) gets a window, one switched off loses its
+// window, and when none is left the run ends with status 0. A monitor that
+// stays as it was keeps its window and scene.
 // Windowed, one 1100 × 640 window. Either ends when the user presses a key,
 // clicks or moves the pointer (see exit_rules.h) in any of the windows; the
 // frame in which that input arrives is still drawn and shown. A window that
@@ -35,6 +38,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/connection_watch.h"
+
 namespace ravelmoor {
 
 enum class SaverWindow { Fullscreen, Windowed, Host };
@@ -44,6 +49,8 @@ struct SaverTarget {
     unsigned long host_window = 0;   // the X window's id, for SaverWindow::Host
     std::string host_window_name{};  // how the user named it, for messages
     bool show_fps = false;           // the frame-rate readout in each window
+    // How long the display server may take to answer the first connection.
+    std::chrono::milliseconds display_answer_limit = DISPLAY_ANSWER_LIMIT;
 };
 
 inline constexpr int WINDOW_X = 60;     // desktop pixels

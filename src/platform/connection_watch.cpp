@@ -7,7 +7,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <system_error>
 #include <utility>
 
 #include "platform/last_words.h"
@@ -93,7 +92,18 @@ void stop_forwarding_crashes() {
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::milliseconds limit)
+std::string seconds_text(std::chrono::nanoseconds limit) {
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit)
     : no_answer_(std::move(no_answer)) {
     std::fflush(stderr);
     int ends[2];
@@ -114,32 +124,21 @@ ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::millisecond
         }
         close(ends[1]);
     }
-    // Without a thread to spare (RLIMIT_NPROC reached) the connection goes
-    // unwatched, as before; the rest of the run needs none.
-    try {
-        start_deadline(limit);
-    } catch (const std::system_error&) {
-    }
+    deadline_.emplace(give_up, this);
+    deadline_->arm(limit);
 }
 
-void ConnectionWatch::start_deadline(std::chrono::milliseconds limit) {
-    deadline_ = std::thread([this, limit] {
-        std::unique_lock lock(mutex_);
-        if (finished_changed_.wait_for(lock, limit, [this] { return finished_; })) return;
-        const int out = saved_error_ >= 0 ? saved_error_ : STDERR_FILENO;
-        write_last_words(out, no_answer_.data(), no_answer_.size());
-        _exit(1);
-    });
+void ConnectionWatch::give_up(const void* context) {
+    const auto* watch = static_cast<const ConnectionWatch*>(context);
+    const int out = watch->saved_error_ >= 0 ? watch->saved_error_ : STDERR_FILENO;
+    write_last_words(out, watch->no_answer_.data(), watch->no_answer_.size());
+    _exit(1);
 }
 
 std::string ConnectionWatch::finish() {
-    {
-        const std::lock_guard lock(mutex_);
-        if (finished_) return {};
-        finished_ = true;
-    }
-    finished_changed_.notify_all();
-    if (deadline_.joinable()) deadline_.join();
+    if (finished_) return {};
+    finished_ = true;
+    deadline_.reset();
     std::string printed;
     if (saved_error_ >= 0) {
         stop_forwarding_crashes();

@@ -6,24 +6,28 @@
 // their reasons for refusing on standard error themselves, in lines of their
 // own. While a watch lives, what they print is kept for the caller's one
 // line, and the process ends with status 1 and `no_answer` on standard error
-// if the watch is not over within `limit`.
+// if the watch is not over within `limit` (a Deadline: the wait in connect
+// or read is interrupted, no thread waits beside it).
 //
 //   ConnectionWatch watch("ravelmoor: no display (DISPLAY=:7 does not answer)\n", 5s);
 //   if (!connect()) throw std::runtime_error("no display (" + watch.finish() + ")");
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+
+#include "platform/deadline.h"
 
 namespace ravelmoor {
 
 inline constexpr std::chrono::seconds DISPLAY_ANSWER_LIMIT{5};
 
+// A limit as a message gives it: "5 s", "0.3 s" (to the millisecond).
+std::string seconds_text(std::chrono::nanoseconds limit);
+
 class ConnectionWatch {
   public:
-    ConnectionWatch(std::string no_answer, std::chrono::milliseconds limit);
+    ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit);
     ~ConnectionWatch();
     ConnectionWatch(const ConnectionWatch&) = delete;
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -34,15 +38,13 @@ class ConnectionWatch {
     std::string finish();
 
   private:
-    void start_deadline(std::chrono::milliseconds limit);
+    static void give_up(const void* watch);
 
     std::string no_answer_;
     int saved_error_ = -1;  // our own standard error, while the libraries' goes to the pipe
     int pipe_read_ = -1;
-    std::mutex mutex_;
-    std::condition_variable finished_changed_;
     bool finished_ = false;
-    std::thread deadline_;
+    std::optional<Deadline> deadline_;
 };
 
 }  // namespace ravelmoor

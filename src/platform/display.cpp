@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/sdl_window.h"
+#include "platform/x11_monitors.h"
 
 namespace ravelmoor {
 
@@ -98,6 +100,10 @@ Display::~Display() {
 }
 
 Display Display::open_window(const std::string& caption, int x, int y, int w, int h) {
+    // Replaces whatever the user had set: SDL reads the place from there as
+    // well as from the call.
+    const std::string position = std::to_string(x) + "," + std::to_string(y);
+    setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
     if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
     return Display(new Window{.sdl = window}, w, h);
@@ -116,6 +122,17 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
                            " fullscreen window");
     }
     return Display(new Window{.sdl = window}, desktop.w, desktop.h);
+}
+
+Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    Display display(new Window{.sdl = window}, w, h);
+    // A window manager reads the state as the window is first mapped.
+    ask_fullscreen_state(display);
+    SDL_ShowWindow(window);
+    return display;
 }
 
 Display Display::open_host(unsigned long window_id) {

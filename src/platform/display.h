@@ -30,6 +30,11 @@ class Display {
     // current resolution, read before the window exists; the video mode is
     // left alone.
     static Display open_fullscreen(const std::string& caption, int index);
+    // A borderless window over the desktop's area of w × h at (x, y), for
+    // a saver that places a window on each monitor itself, at the monitors
+    // the X server reports; a window manager is asked to keep it fullscreen
+    // there. Shown before it returns.
+    static Display open_covering(const std::string& caption, int x, int y, int w, int h);
     // A host's X window, drawn into through SDL's software framebuffer at the
     // window's size. SDL never destroys, hides or restyles a window it did
     // not create; the host keeps it.

@@ -20,10 +20,11 @@ volatile std::sig_atomic_t exit_status = -1;
 volatile std::sig_atomic_t dying_signals = 0;
 // LateStop::ExitWithSignalNumber, as a flag the alarm's handler can read.
 volatile std::sig_atomic_t late_exit_with_signal_number = 0;
-// The timer that fires STOP_GRACE after the first noted signal; armed from
-// the handler, so created beforehand.
-timer_t stop_timer{};
-volatile std::sig_atomic_t stop_timer_ready = 0;
+// The deadline that runs out a grace after the first noted signal; armed
+// from the handler, so made beforehand, and the grace set before the
+// handlers are in place.
+const Deadline* volatile late_stop = nullptr;
+std::chrono::nanoseconds grace_length = STOP_GRACE;
 
 constexpr int MAX_DYING_SIGNAL = 30;
 
@@ -43,17 +44,11 @@ void note_signal(int signal) {
     if (exit_status >= 0) end_now(signal, exit_status);
     if (caught_signal != 0) return;
     caught_signal = signal;
-    if (stop_timer_ready != 0) {
-        // timer_settime is async-signal-safe.
-        itimerspec grace{};
-        grace.it_value.tv_nsec =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(STOP_GRACE).count();
-        timer_settime(stop_timer, 0, &grace, nullptr);
-    }
+    if (const Deadline* deadline = late_stop) deadline->arm(grace_length);
 }
 
 // The run did not stop on the noted signal in time.
-void end_late(int) {
+void end_late(const void*) {
     const int signal = caught_signal;
     if (signal == 0) return;
     end_now(signal, late_exit_with_signal_number != 0 ? 128 + signal : 0);
@@ -72,23 +67,17 @@ void hold_saver_signals() { change_mask(SIG_BLOCK, SAVER_SIGNALS); }
 
 void release_saver_signals() { change_mask(SIG_UNBLOCK, SAVER_SIGNALS); }
 
-InterruptWatch::InterruptWatch(std::initializer_list<int> signals, LateStop late_stop) {
+InterruptWatch::InterruptWatch(std::initializer_list<int> signals, LateStop late,
+                               std::chrono::nanoseconds grace) {
     caught_signal = 0;
     exit_status = -1;
     dying_signals = 0;
-    late_exit_with_signal_number = late_stop == LateStop::ExitWithSignalNumber ? 1 : 0;
-    struct sigaction late {};
-    late.sa_handler = end_late;
-    sigemptyset(&late.sa_mask);
-    sigaction(SIGALRM, &late, &previous_alarm_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
+    late_exit_with_signal_number = late == LateStop::ExitWithSignalNumber ? 1 : 0;
+    grace_length = grace;
     // Without a timer (none left for this user) a blocked write can still
     // hold a signal up; everything else works as before.
-    has_stop_timer_ = timer_create(CLOCK_MONOTONIC, &event, &stop_timer_) == 0;
-    stop_timer = stop_timer_;
-    stop_timer_ready = has_stop_timer_ ? 1 : 0;
+    late_stop_.emplace(end_late, nullptr);
+    late_stop = &*late_stop_;
     struct sigaction action {};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
@@ -108,9 +97,8 @@ InterruptWatch::~InterruptWatch() {
     exit_status = -1;
     dying_signals = 0;
     for (const Watched& watched : watched_) sigaction(watched.signal, &watched.previous, nullptr);
-    stop_timer_ready = 0;
-    if (has_stop_timer_) timer_delete(stop_timer_);
-    sigaction(SIGALRM, &previous_alarm_, nullptr);
+    late_stop = nullptr;
+    late_stop_.reset();
 }
 
 int InterruptWatch::caught() const { return caught_signal; }

@@ -12,12 +12,13 @@
 // signal left unanswered for STOP_GRACE ends the process then, as the run
 // would have ended on it (see LateStop).
 
-#include <time.h>
-
 #include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <optional>
 #include <vector>
+
+#include "platform/deadline.h"
 
 namespace ravelmoor {
 
@@ -33,7 +34,7 @@ inline constexpr std::initializer_list<int> SAVER_SIGNALS = {SIGINT, SIGTERM, SI
 void hold_saver_signals();
 void release_saver_signals();
 
-// How long a noted signal may wait for the run to stop on it.
+// How long a noted signal may wait for the run to stop on it, by default.
 inline constexpr std::chrono::milliseconds STOP_GRACE{800};
 
 // The status with which a signal left unanswered for STOP_GRACE ends the
@@ -43,8 +44,11 @@ enum class LateStop { ExitZero, ExitWithSignalNumber };
 
 class InterruptWatch {
   public:
+    // `grace`: how long a noted signal may wait (STOP_GRACE; tests give
+    // shorter ones).
     explicit InterruptWatch(std::initializer_list<int> signals = CAPTURE_SIGNALS,
-                            LateStop late_stop = LateStop::ExitWithSignalNumber);
+                            LateStop late_stop = LateStop::ExitWithSignalNumber,
+                            std::chrono::nanoseconds grace = STOP_GRACE);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -70,9 +74,8 @@ class InterruptWatch {
         struct sigaction previous;
     };
     std::vector<Watched> watched_;
-    struct sigaction previous_alarm_ {};
-    timer_t stop_timer_{};
-    bool has_stop_timer_ = false;
+    // Armed by the signal handler when it notes a signal.
+    std::optional<Deadline> late_stop_;
 };
 
 // While it lives, a signal the watch catches ends the process at once

@@ -5,15 +5,20 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/connection_watch.h"
+#include "platform/host_window_life.h"
 #include "platform/last_words.h"
 #include "platform/sdl_window.h"
+#include "platform/x11_connection.h"
 
 namespace ravelmoor {
 
@@ -44,11 +49,6 @@ XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
 // The host's window, or 0 when the saver draws into windows of its own.
 unsigned long watched_window = 0;
-// The visibility watch's own connection. Its requests name the host window's
-// ancestors, which the host may destroy at any moment (a window moved to a
-// new parent, the old one destroyed at once); an error there says nothing
-// about the window drawn into.
-::Display* ancestry_display = nullptr;
 // The first failed request that named no vanished window, described, or empty.
 std::array<char, 256> first_refusal{};
 
@@ -67,8 +67,19 @@ void describe_refusal(::Display* display, const XErrorEvent& error) {
 }
 
 int on_x_error(::Display* display, XErrorEvent* error) {
-    if (display == ancestry_display) return 0;
     const bool no_such_window = error->error_code == BadWindow || error->error_code == BadDrawable;
+    // The watches' and the short questions' own connections name the host
+    // window's ancestors, which the host may destroy at any moment (a window
+    // moved to a new parent, the old one destroyed at once), the RandR
+    // configuration and the saver's own windows: only an error about the
+    // host's window itself says anything about the run. Their owners see
+    // the failed request's result.
+    if (is_side_connection(display)) {
+        if (no_such_window && watched_window != 0 && error->resourceid == watched_window) {
+            window_gone = true;
+        }
+        return 0;
+    }
     // Only an error about the host's own window means the host ended us; one
     // about any other is weighed like every other refusal, in window_lost().
     if (no_such_window && (watched_window == 0 || error->resourceid == watched_window)) {
@@ -91,29 +102,18 @@ int on_x_error(::Display* display, XErrorEvent* error) {
 
 int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
 
-struct DisplayCloser {
-    void operator()(::Display* display) const { XCloseDisplay(display); }
-};
-
-// A window's attributes, read over a short connection of our own. The
-// connection stays open beside them: their screen and visual point into it.
-struct WindowAttributes {
-    std::unique_ptr<::Display, DisplayCloser> display;
-    XWindowAttributes attributes;
-};
-
-// Nothing when `id` cannot name a window, no connection opens, or the window
-// is gone. A failed request calls the error handler and then returns 0; this
-// one only has to stay quiet meanwhile.
-std::optional<WindowAttributes> quietly_read_attributes(unsigned long id) {
+// A window's attributes, read over one of our own connections; nothing when
+// `id` cannot name a window or the window is gone. A failed request calls
+// the error handler and then returns 0; this one only has to stay quiet
+// meanwhile. Its screen and visual point into the connection.
+std::optional<XWindowAttributes> quietly_read_attributes(::Display* display, unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return std::nullopt;
-    WindowAttributes read{.display = {XOpenDisplay(nullptr), DisplayCloser{}}, .attributes = {}};
-    if (!read.display) return std::nullopt;
+    XWindowAttributes attributes;
     const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Status found = XGetWindowAttributes(read.display.get(), id, &read.attributes);
+    const Status found = XGetWindowAttributes(display, id, &attributes);
     XSetErrorHandler(previous);
     if (found == 0) return std::nullopt;
-    return read;
+    return attributes;
 }
 
 // A window larger than its screen is never seen beyond the screen's size,
@@ -136,11 +136,19 @@ std::optional<std::string> larger_than_its_screen(const XWindowAttributes& windo
 
 }  // namespace
 
-std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name) {
-    const auto read = quietly_read_attributes(id);
+XWatchConnection::XWatchConnection(std::chrono::nanoseconds limit)
+    : side_(std::make_unique<XSideConnection>(limit)) {
+    if (!*side_) throw std::runtime_error("cannot open a second X connection");
+}
+
+XWatchConnection::~XWatchConnection() = default;
+
+std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
+                                              const std::string& name) {
+    const auto read = quietly_read_attributes(connection.side().get(), id);
     // A window gone meanwhile is the error watch's to notice.
     if (!read) return std::nullopt;
-    return larger_than_its_screen(read->attributes, name);
+    return larger_than_its_screen(*read, name);
 }
 
 XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
@@ -172,13 +180,18 @@ bool XErrorWatch::window_lost() const {
                              first_refusal.data());
 }
 
-bool x_window_exists(unsigned long id) { return quietly_read_attributes(id).has_value(); }
+bool x_window_exists(unsigned long id) {
+    if (id == 0 || id > LARGEST_X_ID) return false;
+    const XSideConnection connection(DISPLAY_ANSWER_LIMIT);
+    return connection && quietly_read_attributes(connection.get(), id).has_value();
+}
 
-std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name) {
+std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsigned long id,
+                                             const std::string& name) {
     const std::string no_window = "no window " + name + " on this display";
-    const auto read = quietly_read_attributes(id);
+    const auto read = quietly_read_attributes(connection.side().get(), id);
     if (!read) return no_window;
-    const XWindowAttributes& attributes = read->attributes;
+    const XWindowAttributes& attributes = *read;
     if (attributes.c_class == InputOnly) {
         return "window " + name + " is an input-only window, which has no pixels to draw into";
     }
@@ -197,12 +210,10 @@ std::optional<std::string> unusable_x_window(unsigned long id, const std::string
     return std::nullopt;
 }
 
-std::optional<std::string> choose_presentable_visual() {
-    const std::unique_ptr<::Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    // SDL has just connected; should this fail, SDL reports what it meets.
-    if (!display) return std::nullopt;
-    const int screen = DefaultScreen(display.get());
-    const int depth = DefaultDepth(display.get(), screen);
+std::optional<std::string> choose_presentable_visual(XWatchConnection& connection) {
+    ::Display* display = connection.side().get();
+    const int screen = DefaultScreen(display);
+    const int depth = DefaultDepth(display, screen);
     if (presentable_depth(depth)) return std::nullopt;
     // A screen of deeper pixels usually offers 24- or 32-bit visuals beside
     // its own, and the server converts what is drawn through them.
@@ -211,7 +222,7 @@ std::optional<std::string> choose_presentable_visual() {
     wanted.c_class = TrueColor;
     int count = 0;
     XVisualInfo* found =
-        XGetVisualInfo(display.get(), VisualScreenMask | VisualClassMask, &wanted, &count);
+        XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
     // 24 bits first: a 32-bit visual's top byte is alpha to a compositor.
     unsigned long chosen = 0;
     for (const int wanted_depth : {24, 32}) {
@@ -246,21 +257,54 @@ void follow_x_window(const Display& window) {
     XFlush(display);
 }
 
-struct XWindowVisibility::Connection {
-    std::unique_ptr<::Display, DisplayCloser> display;
+struct XWindowVisibility::State {
+    HostWindowLife life;
+    // The window and the windows above it, whose events are this watch's.
+    std::vector<::Window> followed;
 };
 
-XWindowVisibility::XWindowVisibility(unsigned long window)
-    : connection_(std::make_unique<Connection>()), window_(window) {
-    connection_->display.reset(XOpenDisplay(nullptr));
-    if (!connection_->display) throw std::runtime_error("cannot open a second X connection");
-    ancestry_display = connection_->display.get();
-    XSelectInput(connection_->display.get(), window, VisibilityChangeMask | StructureNotifyMask);
+XWindowVisibility::XWindowVisibility(XWatchConnection& connection, unsigned long window)
+    : connection_(connection.side()), state_(std::make_unique<State>()), window_(window) {
+    listening_ = connection_.listen([this](const XEvent& event) {
+        const auto& followed = state_->followed;
+        if (std::find(followed.begin(), followed.end(), event.xany.window) == followed.end()) {
+            return;
+        }
+        HostWindowLife& life = state_->life;
+        switch (event.type) {
+            case VisibilityNotify:
+                life.note(event.xvisibility.state == VisibilityFullyObscured
+                              ? HostWindowChange::Covered
+                              : HostWindowChange::Uncovered);
+                break;
+            case MapNotify:
+            case UnmapNotify:
+                // The window's own or an ancestor's; the server knows
+                // whether the window can now be seen.
+                update_viewable();
+                break;
+            case ConfigureNotify:
+                if (event.xconfigure.window == window_) life.note(HostWindowChange::Resized);
+                break;
+            case ReparentNotify:
+                if (event.xreparent.window == window_) life.note(HostWindowChange::Reparented);
+                break;
+            case DestroyNotify:
+                if (event.xdestroywindow.window == window_) life.note(HostWindowChange::Destroyed);
+                break;
+            default:
+                break;
+        }
+        if (life.take_reparented()) follow_ancestors();
+    });
+    XSelectInput(connection_.get(), window, VisibilityChangeMask | StructureNotifyMask);
     follow_ancestors();
 }
 
 void XWindowVisibility::follow_ancestors() {
-    ::Display* display = connection_->display.get();
+    ::Display* display = connection_.get();
+    auto& followed = state_->followed;
+    followed.assign(1, window_);
     // A window is unseen when any window above it is unmapped, and the X
     // server tells it nothing then; its ancestors' own mapping events do.
     ::Window child = window_;
@@ -273,6 +317,7 @@ void XWindowVisibility::follow_ancestors() {
         if (children != nullptr) XFree(children);
         if (parent == 0 || parent == root) break;
         XSelectInput(display, parent, StructureNotifyMask);
+        followed.push_back(parent);
         child = parent;
     }
     // Read after the events are asked for, so no change falls between the two.
@@ -280,41 +325,36 @@ void XWindowVisibility::follow_ancestors() {
 }
 
 void XWindowVisibility::update_viewable() {
+    HostWindowLife& life = state_->life;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(connection_->display.get(), window_, &attributes) != 0) {
-        viewable_ = attributes.map_state == IsViewable;
+    if (XGetWindowAttributes(connection_.get(), window_, &attributes) != 0) {
+        life.note(attributes.map_state == IsViewable ? HostWindowChange::Mapped
+                                                     : HostWindowChange::Unmapped);
+    } else {
+        // Asked of the window itself, so the only way to fail is its being
+        // gone; the news of it may still be on its way.
+        life.note(HostWindowChange::Destroyed);
     }
 }
 
 XWindowVisibility::~XWindowVisibility() {
-    // Closing may still deliver the connection's errors.
-    connection_.reset();
-    ancestry_display = nullptr;
+    connection_.stop_listening(listening_);
+    // The window (one of ours that is closing) and its parents need tell
+    // this connection nothing more.
+    XSelectInput(connection_.get(), window_, NoEventMask);
+    XFlush(connection_.get());
 }
 
+void XWindowVisibility::take_events() { connection_.take_events(); }
+
 bool XWindowVisibility::showing() {
-    ::Display* display = connection_->display.get();
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        switch (event.type) {
-            case VisibilityNotify:
-                obscured_ = event.xvisibility.state == VisibilityFullyObscured;
-                break;
-            case MapNotify:
-            case UnmapNotify:
-                // The window's own or an ancestor's; the server knows
-                // whether the window can now be seen.
-                update_viewable();
-                break;
-            case ReparentNotify:
-                if (event.xreparent.window == window_) follow_ancestors();
-                break;
-            default:
-                break;
-        }
-    }
-    return viewable_ && !obscured_;
+    take_events();
+    return state_->life.showing();
+}
+
+bool XWindowVisibility::destroyed() {
+    take_events();
+    return state_->life.destroyed();
 }
 
 }  // namespace ravelmoor

@@ -11,11 +11,15 @@
 // context, its image) fail with BadGC, BadMatch and the like, some only when
 // SDL closes its connection. Once the host's window is gone, every such error
 // means "the host has ended us": status 0, nothing printed. An error while
-// the window still exists is a real failure, reported in one line.
+// the window still exists is a real failure, reported in one line. Errors
+// are weighed by the connection they come on: one on a connection of the
+// saver's own beside SDL's (a watch, a short question) ends nothing unless
+// it says the host's window is gone.
 //
 // X headers stay inside x11_host.cpp: their macros (None, Bool, Status) and
 // their Display would clash with the rest of the program.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +27,26 @@
 namespace ravelmoor {
 
 class Display;
+class XSideConnection;
+
+// The one connection to the X server a run holds beside SDL's: every watch
+// (the monitors', each window's visibility) and every question about a
+// window goes over it, so the saver holds two connections however many
+// monitors it covers. A server that takes it and does not answer within
+// `limit` ends the process with status 1 and one line, as when SDL's own
+// connection goes unanswered; throws when no connection can be had at all.
+class XWatchConnection {
+  public:
+    explicit XWatchConnection(std::chrono::nanoseconds limit);
+    ~XWatchConnection();
+    XWatchConnection(const XWatchConnection&) = delete;
+    XWatchConnection& operator=(const XWatchConnection&) = delete;
+
+    XSideConnection& side() const { return *side_; }
+
+  private:
+    std::unique_ptr<XSideConnection> side_;
+};
 
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
@@ -55,28 +79,31 @@ class XErrorWatch {
 // by `name`, or nothing when it can: it must exist on the display DISPLAY
 // points at, be an InputOutput window, and have true-colour pixels of a
 // depth SDL has a pixel format for (15, 16, 24 or 32 bits), and be no larger
-// than its screen. Asked on a short
-// connection of its own, so that a wrong id never reaches SDL. Ids above the 29 bits the X
-// protocol gives them, and 0, name no window.
-std::optional<std::string> unusable_x_window(unsigned long id, const std::string& name);
+// than its screen. Asked on the watches' connection, so that a wrong id
+// never reaches SDL. Ids above the 29 bits the X protocol gives them, and 0,
+// name no window.
+std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsigned long id,
+                                             const std::string& name);
 
 // Why the host's X window `id` is too large to draw into, as one line
 // naming it by `name`, or nothing: a window larger than its screen on either
 // axis is refused (unusable_x_window checks it too), since nobody sees more
 // of it than the screen's size. Asked again whenever the host resizes it.
-std::optional<std::string> oversized_x_window(unsigned long id, const std::string& name);
+std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
+                                              const std::string& name);
 
 // For the windows the saver opens itself on the X display DISPLAY points at:
 // when the screen's own pixels have a depth SDL cannot present into (30
 // bits), has SDL open them with a 24- or 32-bit true-colour visual of that
 // screen instead; when there is none, says why in one line. Call it after SDL
 // has started on X11 and before it opens a window.
-std::optional<std::string> choose_presentable_visual();
+std::optional<std::string> choose_presentable_visual(XWatchConnection& connection);
 
 // Whether `id` names a window on the X display DISPLAY points at, asked on a
-// short connection of its own so that a wrong id never reaches SDL (which
-// would read the attributes of a window that is not there). Ids above the 29
-// bits the X protocol gives them, and 0, name no window.
+// short connection of its own (within DISPLAY_ANSWER_LIMIT) so that a wrong
+// id never reaches SDL (which would read the attributes of a window that is
+// not there). Ids above the 29 bits the X protocol gives them, and 0, name
+// no window.
 bool x_window_exists(unsigned long id);
 
 // Adds StructureNotifyMask and ExposureMask to the events SDL's connection
@@ -90,28 +117,34 @@ void follow_x_window(const Display& display);
 
 // Whether anyone can see the host's window: not when it is unmapped (or a
 // window above it in the tree is), or lies wholly under other windows, and
-// then drawing into it is wasted. Watched on a connection of its own, which asks
-// the X server for the window's visibility and mapping events; SDL's
-// connection does not ask for them and drops them.
+// then drawing into it is wasted. Watched on the watches' connection, which
+// asks the X server for the window's visibility and mapping events; SDL's
+// connection does not ask for them and drops them. The connection must
+// outlive the watch.
 class XWindowVisibility {
   public:
-    explicit XWindowVisibility(unsigned long window);
+    XWindowVisibility(XWatchConnection& connection, unsigned long window);
     ~XWindowVisibility();
     XWindowVisibility(const XWindowVisibility&) = delete;
     XWindowVisibility& operator=(const XWindowVisibility&) = delete;
 
-    // Takes the events that arrived since the last call, without waiting.
+    // Both take the events that arrived since the last call, without
+    // waiting. Whether drawing into the window can be seen now:
     bool showing();
+    // Whether the window is gone, told by the server or met by a request;
+    // for a host's window, the end of the run, covered or not.
+    bool destroyed();
 
   private:
-    struct Connection;
+    struct State;
+    void take_events();
     void follow_ancestors();
     void update_viewable();
 
-    std::unique_ptr<Connection> connection_;
+    XSideConnection& connection_;
+    std::unique_ptr<State> state_;
     unsigned long window_ = 0;
-    bool obscured_ = false;
-    bool viewable_ = true;
+    int listening_ = -1;
 };
 
 }  // namespace ravelmoor

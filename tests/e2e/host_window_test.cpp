@@ -314,6 +314,35 @@ TEST_F(HostWindowTest, WindowDestroyedAtAnyMomentEndsItQuietly) {
     }
 }
 
+// A settings dialog closing with its preview: the window is hidden (covered
+// by the dialog's other windows, unmapped, or its frame unmapped) and then
+// destroyed. No drawing meets the vanished window then; the server's news of
+// it must end the run all the same, with 0 and within a second or so.
+TEST_F(HostWindowTest, WindowDestroyedWhileHiddenEndsItWithZero) {
+    struct Case {
+        const char* name;
+        void (TestHost::*hide)();
+    };
+    const Case cases[] = {{"covered", &TestHost::cover},
+                          {"unmapped", &TestHost::unmap},
+                          {"frame unmapped", &TestHost::unmap_frame}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.emplace(screen_->display(), HOST_W, HOST_H, TestHost::Kind::FramedPicture);
+        start({}, hex(host_->window()));
+        ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+        ((*host_).*c.hide)();
+        // Long enough for the watch to see it hidden and stop drawing.
+        std::this_thread::sleep_for(300ms);
+        const auto destroyed = std::chrono::steady_clock::now();
+        host_->destroy_window();
+        expect_clean_exit();
+        std::printf(
+            "%s: ended %.2f s after the window was destroyed\n", c.name,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - destroyed).count());
+    }
+}
+
 // A host may move its window to a fresh parent and destroy the old one at
 // once, again and again; the watch on the window's ancestors then meets
 // parents that are gone, which says nothing about the window itself.

@@ -2,16 +2,21 @@
 // by side, on an X server of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/relay_display.h"
 #include "e2e/sandbox.h"
 #include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
@@ -178,6 +183,223 @@ TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
     EXPECT_FALSE(result.timed_out) << "the saver kept running with no monitor";
     EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
     EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// Starts Xorg on its dummy driver with `monitors` in `screen`; false when
+// it cannot run here (the test then skips).
+bool start_monitors(std::optional<VirtualScreen>& screen, const std::vector<Monitor>& monitors) {
+    try {
+        screen.emplace(monitors);
+        return true;
+    } catch (const std::runtime_error& failure) {
+        std::printf("Xorg with dummy monitors could not start: %s\n", failure.what());
+        return false;
+    }
+}
+
+// A monitor plugged in while the saver runs: the screen grows for it, and
+// it gets a window with a picture like the others. The saver reaches the
+// server through a relay that answers no fourth connection, as a server at
+// its limit of clients: however many monitors it covers, it holds SDL's two
+// and one of its own.
+TEST(MonitorsTest, MonitorLitAfterTheStartIsCovered) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    const WindowGeometry third{RIGHT.x + RIGHT.width, 0, 1280, 720};
+    screen->add_mode(2, "third", third.width, third.height);
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    const RelayDisplay relay(screen->display(), 3);
+    options.env["DISPLAY"] = relay.display();
+    Process program(sandbox.command({}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    screen->xrandr(
+        {"--output", "DUMMY2", "--mode", "third", "--pos", std::to_string(third.x) + "x0"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT, third}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT, third}));
+    ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    screen->press_key("a");
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
+// A tiled panel (two outputs the server reports as one monitor, as
+// dual-stream displays appear) shows one picture across it; when the
+// monitor is taken apart, each output gets its own.
+TEST(MonitorsTest, TiledMonitorGetsOneWindow) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    const Monitor half_left{0, 0, 1280, 720};
+    const Monitor half_right{1280, 0, 1280, 720};
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {half_left, half_right}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    try {
+        screen->xrandr({"--setmonitor", "TILED", "2560/600x720/340+0+0", "DUMMY0,DUMMY1"});
+    } catch (const std::runtime_error& failure) {
+        GTEST_SKIP() << "this server defines no monitors of its own (RandR 1.5): "
+                     << failure.what();
+    }
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({}), options);
+    const WindowGeometry whole{0, 0, 2560, 720};
+    EXPECT_EQ(wait_for_pictures(*screen, program, {whole}, WINDOW_TIMEOUT),
+              std::vector<WindowGeometry>{whole})
+        << program.wait(1s).err;
+    screen->xrandr({"--delmonitor", "TILED"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {half_left, half_right}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{half_left, half_right}));
+    ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    screen->press_key("a");
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
+// A key or a click while the windows follow a new mode (the old window
+// going, the new one coming, its scene being built) still ends the run.
+TEST(MonitorsTest, InputDuringALayoutChangeEndsTheRun) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after;
+        bool key;
+    };
+    const Case cases[] = {{"key at 0.25 s", 250ms, true},
+                          {"click at 0.3 s", 300ms, false},
+                          {"key at 0.4 s", 400ms, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<VirtualScreen> screen;
+        if (!start_monitors(screen, {LEFT, RIGHT}))
+            GTEST_SKIP() << "Xorg with dummy monitors could not start";
+        screen->add_mode(1, "wide", 1600, 900);
+        const ProgramSandbox sandbox(Painting::Generated);
+        ProcessOptions options = screen->options();
+        options.working_dir = sandbox.dir();
+        screen->move_pointer(1500, 300);
+        Process program(sandbox.command({}), options);
+        ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+                  (std::vector<WindowGeometry>{LEFT, RIGHT}))
+            << program.wait(1s).err;
+        screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
+        std::this_thread::sleep_for(c.after);
+        if (c.key) {
+            screen->press_key("a");
+        } else {
+            screen->click(1);
+        }
+        const ProcessResult result = program.wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the input was lost";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 0) << result.err;
+    }
+}
+
+// A change that comes while the saver starts (before or while it first
+// reads the monitors) is followed like any later one.
+TEST(MonitorsTest, ChangeDuringTheStartIsFollowed) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    screen->add_mode(1, "wide", 1600, 900);
+    const WindowGeometry wide{RIGHT.x, 0, 1600, 900};
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    for (const int delay_ms : {0, 10, 20, 30, 60}) {
+        SCOPED_TRACE(std::to_string(delay_ms) + " ms after the launch");
+        screen->xrandr({"--output", "DUMMY1", "--mode", "monitor1"});
+        Process program(sandbox.command({}), options);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
+        EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, wide}, WINDOW_TIMEOUT),
+                  (std::vector<WindowGeometry>{LEFT, wide}))
+            << "the right monitor was left as it was at the start";
+        program.send(SIGTERM);
+        const ProcessResult result = program.wait(EXIT_TIMEOUT);
+        EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+    }
+}
+
+// What the process `pid` holds now: resident memory in KiB and open descriptors.
+struct Holdings {
+    long rss_kb = 0;
+    long descriptors = 0;
+};
+
+Holdings holdings_of(pid_t pid) {
+    Holdings held;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) held.rss_kb = std::stol(line.substr(6));
+    }
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fds)) {
+        ++held.descriptors;
+    }
+    return held;
+}
+
+// Docking and undocking in a hurry: 60 changes to one output, 0.1 to 0.35 s
+// apart (switched off, on, between modes). The saver lives through them,
+// covers what is lit once they rest, and holds no more than before.
+TEST(MonitorsTest, StormOfLayoutChangesLeavesEveryMonitorCovered) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT})) GTEST_SKIP() << "Xorg could not start";
+    screen->add_mode(1, "wide", 1600, 900);
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    const Holdings before = holdings_of(program.pid());
+
+    const std::vector<std::vector<std::string>> changes = {
+        {"--output", "DUMMY1", "--off"},
+        {"--output", "DUMMY1", "--mode", "wide", "--pos", "1280x0"},
+        {"--output", "DUMMY1", "--mode", "monitor1", "--pos", "1280x0"},
+    };
+    std::uint32_t state = 12345;  // the same storm every run
+    for (int change = 0; change < 60; ++change) {
+        screen->xrandr(changes[static_cast<std::size_t>(change) % changes.size()]);
+        state = state * 1664525u + 1013904223u;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + (state >> 8) % 251));
+        ASSERT_TRUE(program.running()) << "change " << change << ": " << program.wait(1s).err;
+    }
+    // The 60th change lit DUMMY1 at its own mode again.
+    const auto rested = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, 4s),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}));
+    std::printf("pictures in place %.1f s after the last change\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - rested).count());
+    const Holdings after = holdings_of(program.pid());
+    std::printf("resident %ld -> %ld KiB, descriptors %ld -> %ld\n", before.rss_kb, after.rss_kb,
+                before.descriptors, after.descriptors);
+    EXPECT_LT(after.rss_kb, before.rss_kb + 15 * 1024);
+    EXPECT_EQ(after.descriptors, before.descriptors);
+    program.send(SIGTERM);
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
 }
 
 }  // namespace

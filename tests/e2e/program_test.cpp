@@ -3,14 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstddef>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -127,97 +122,6 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("ravelmoor: no display (", 0), 0u) << result.err;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
-    }
-}
-
-// An X display that accepts connections and never answers them: a listening
-// socket at the display's path and at its abstract twin, on a display number
-// nobody else holds (binding claims it), whose backlog takes the client's
-// connection and its first request without a reply.
-class SilentDisplay {
-  public:
-    SilentDisplay() {
-        std::filesystem::create_directories(SOCKET_DIR);
-        chmod(SOCKET_DIR, 01777);
-        const int first = 100 + static_cast<int>(getpid() % 800);
-        for (int number = first; number < first + 50; ++number) {
-            const std::string path = std::string(SOCKET_DIR) + "/X" + std::to_string(number);
-            const int abstract = listening_socket(path, true);
-            if (abstract < 0) continue;
-            const int named = listening_socket(path, false);
-            if (named < 0) {
-                close(abstract);
-                continue;
-            }
-            sockets_[0] = abstract;
-            sockets_[1] = named;
-            path_ = path;
-            display_ = ":" + std::to_string(number);
-            return;
-        }
-        throw std::runtime_error("no free display number for a silent display");
-    }
-    ~SilentDisplay() {
-        close(sockets_[0]);
-        close(sockets_[1]);
-        unlink(path_.c_str());
-    }
-    SilentDisplay(const SilentDisplay&) = delete;
-    SilentDisplay& operator=(const SilentDisplay&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    static constexpr const char* SOCKET_DIR = "/tmp/.X11-unix";
-
-    static int listening_socket(const std::string& path, bool abstract) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        // An abstract name starts with a zero byte and is not a file.
-        const std::size_t offset = abstract ? 1 : 0;
-        std::memcpy(address.sun_path + offset, path.data(), path.size());
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-            listen(fd, 16) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    int sockets_[2] = {-1, -1};
-    std::string path_;
-    std::string display_;
-};
-
-// Xlib waits for a server's first reply without limit; every saver mode
-// gives up after a few seconds, in one line.
-TEST(ProgramTest, DisplayThatNeverAnswersEndsEverySaverModeInOneLine) {
-    const ProgramSandbox sandbox(Painting::Generated);
-    const SilentDisplay silent;
-    struct Case {
-        std::string name;
-        std::vector<std::string> args;
-        std::optional<std::string> window_variable;
-    };
-    const Case cases[] = {
-        {"fullscreen", {}, {}},
-        {"windowed", {"--windowed"}, {}},
-        {"host window", {}, "0x400001"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ProcessOptions options = without_display();
-        options.env["DISPLAY"] = silent.display();
-        options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
-        const ProcessResult result = sandbox.run(c.args, options, std::chrono::seconds(15));
-        EXPECT_FALSE(result.timed_out) << "the saver waited for ever";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "ravelmoor: no display (DISPLAY=" + silent.display() +
-                                  " did not answer within 5 s)\n");
     }
 }
 

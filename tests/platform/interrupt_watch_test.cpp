@@ -108,32 +108,36 @@ TEST(InterruptWatchTest, EndAtOnceHoldsForItsScopeAlone) {
 }
 
 // A noted signal that the run never acts on (it is stuck in a write nobody
-// reads) still ends the process after STOP_GRACE, as the run would have.
+// reads) still ends the process after the grace, as the run would have; a
+// grace of a second or more too.
 TEST(InterruptWatchTest, SignalLeftUnansweredEndsTheProcessAfterTheGrace) {
+    using std::chrono::milliseconds;
     struct Case {
         const char* name;
         LateStop late_stop;
         bool host;
+        milliseconds grace;
         int exit_status;  // -1: killed by the signal
     };
     const Case cases[] = {
-        {"capture", LateStop::ExitWithSignalNumber, false, 128 + SIGTERM},
-        {"standalone saver", LateStop::ExitZero, false, 0},
-        {"saver in a host's window", LateStop::ExitZero, true, -1},
+        {"capture", LateStop::ExitWithSignalNumber, false, milliseconds(50), 128 + SIGTERM},
+        {"standalone saver", LateStop::ExitZero, false, milliseconds(50), 0},
+        {"saver in a host's window", LateStop::ExitZero, true, milliseconds(50), -1},
+        {"a grace of a second", LateStop::ExitZero, false, milliseconds(1000), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
         const int status = in_child([&c] {
-            InterruptWatch watch(SAVER_SIGNALS, c.late_stop);
+            InterruptWatch watch(SAVER_SIGNALS, c.late_stop, c.grace);
             if (c.host) watch.die_at_once_of(HOST_STOP_SIGNALS);
             raise(SIGTERM);
             // Stuck, as in a write that never returns.
             for (int i = 0; i < 50; ++i) usleep(100000);
         });
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GE(took, STOP_GRACE);
-        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_GE(took, c.grace);
+        EXPECT_LT(took, c.grace + std::chrono::seconds(2));
         if (c.exit_status < 0) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
             EXPECT_EQ(WTERMSIG(status), SIGTERM);

@@ -1,0 +1,84 @@
+#include "platform/x11_connection.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "gfx/path_text.h"
+#include "platform/connection_watch.h"
+#include "platform/deadline.h"
+#include "platform/environment.h"
+#include "platform/last_words.h"
+
+namespace ravelmoor {
+
+namespace {
+
+// Read by the error handler, which Xlib calls on our own thread in the
+// middle of a request; only the connections' owners change it.
+std::vector<const ::Display*>& side_connections() {
+    static std::vector<const ::Display*> open;
+    return open;
+}
+
+void give_up(const void* line) {
+    const auto* text = static_cast<const std::string*>(line);
+    write_last_words(STDERR_FILENO, text->data(), text->size());
+    _exit(1);
+}
+
+}  // namespace
+
+XSideConnection::XSideConnection(std::chrono::nanoseconds limit) {
+    const std::optional<std::string> named = environment_value("DISPLAY");
+    const std::string no_answer =
+        "ravelmoor: no display (" +
+        (named ? "DISPLAY=" + gfx::printable_text(*named) : std::string("the X server")) +
+        " did not answer a second connection within " + seconds_text(limit) + ")\n";
+    {
+        // Xlib waits for the server's first reply without limit.
+        const Deadline deadline(give_up, &no_answer);
+        deadline.arm(limit);
+        display_ = XOpenDisplay(nullptr);
+    }
+    if (display_ != nullptr) side_connections().push_back(display_);
+}
+
+XSideConnection::~XSideConnection() {
+    if (display_ == nullptr) return;
+    // Closing may still deliver the connection's errors, which must be
+    // weighed as its own.
+    XCloseDisplay(display_);
+    auto& open = side_connections();
+    open.erase(std::remove(open.begin(), open.end(), display_), open.end());
+}
+
+int XSideConnection::listen(Listener listener) {
+    listeners_.emplace_back(next_id_, std::move(listener));
+    return next_id_++;
+}
+
+void XSideConnection::stop_listening(int id) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [id](const auto& listener) { return listener.first == id; }),
+                     listeners_.end());
+}
+
+void XSideConnection::take_events() {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        // By index: a listener's requests never add or remove listeners.
+        for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second(event);
+    }
+}
+
+bool is_side_connection(const ::Display* display) {
+    const auto& open = side_connections();
+    return std::find(open.begin(), open.end(), display) != open.end();
+}
+
+}  // namespace ravelmoor

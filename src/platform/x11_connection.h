@@ -1,0 +1,57 @@
+#pragma once
+
+// For platform's X sources alone (it brings Xlib's macros with it): a
+// connection of the saver's own to the X server beside SDL's. One serves
+// every watch of a run (the monitors', each window's visibility) and the
+// short questions about a window, so the saver holds two connections however
+// many monitors it covers; the events it reads are handed to every watch
+// that listens, each taking those about its own windows.
+//
+// The error handler knows every one that is open, so an error on it is
+// weighed as what it is, a side connection's: the host's window gone when it
+// names that window, nothing otherwise; the request that failed tells its
+// caller. Each registers itself and leaves when it closes; none takes
+// another's place.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace ravelmoor {
+
+class XSideConnection {
+  public:
+    using Listener = std::function<void(const XEvent&)>;
+
+    // Connects to the display DISPLAY names; get() is null when it cannot.
+    // A server that takes the connection and does not answer within `limit`
+    // ends the process with status 1 and one line on standard error, as
+    // SDL's own connection does.
+    explicit XSideConnection(std::chrono::nanoseconds limit);
+    ~XSideConnection();
+    XSideConnection(const XSideConnection&) = delete;
+    XSideConnection& operator=(const XSideConnection&) = delete;
+
+    ::Display* get() const { return display_; }
+    explicit operator bool() const { return display_ != nullptr; }
+
+    // Every event read from now on is handed to `listener`, until
+    // stop_listening with the number this returns.
+    int listen(Listener listener);
+    void stop_listening(int id);
+    // Reads every event waiting, without waiting, and hands each to every
+    // listener. A listener may send requests meanwhile, but not call this.
+    void take_events();
+
+  private:
+    ::Display* display_ = nullptr;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int next_id_ = 0;
+};
+
+// Whether `display` is one of the side connections open now.
+bool is_side_connection(const ::Display* display);
+
+}  // namespace ravelmoor
