@@ -30,8 +30,7 @@ class VideoSession {
     bool compositor_lost() { return wayland_.lost(); }
 
   private:
-    friend std::unique_ptr<VideoSession> start_video_on(DisplayServers,
-                                                        std::chrono::milliseconds);
+    friend std::unique_ptr<VideoSession> start_video_on(DisplayServers, std::chrono::milliseconds);
     // Beside SDL's connection when it runs on Wayland; empty otherwise.
     WaylandLink wayland_;
 };
