@@ -5,6 +5,9 @@
 // 32-bit ARM, where those files alone are compiled for NEON and called only
 // after a CPU check.
 //
+// Everything here has internal linkage, so that no body compiled for NEON can
+// be the one the linker keeps for a caller built without it.
+//
 // Pixels are loaded de-interleaved (vld4): one register per channel, eight
 // pixels wide, blue, green, red, alpha, the byte order of a 0xAARRGGBB word in
 // little-endian memory. Products of two bytes are widened to 16-bit lanes and
@@ -19,6 +22,7 @@
 #endif
 
 namespace gfx::kernels {
+namespace {
 
 inline constexpr int NEON_PIXELS = 8;  // pixels per de-interleaved load
 
@@ -51,4 +55,5 @@ inline void store_pixels(std::uint32_t* pixels, uint8x8x4_t channels) {
     vst4_u8(reinterpret_cast<std::uint8_t*>(pixels), channels);
 }
 
+}  // namespace
 }  // namespace gfx::kernels
