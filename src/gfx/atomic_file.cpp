@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "gfx/path_text.h"
-
 namespace gfx {
 
 namespace {
@@ -20,10 +18,6 @@ namespace {
 // about 71 random bits, so a clash is already unlikely once.
 constexpr int TEMPORARY_NAME_TRIES = 100;
 constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
-
-std::runtime_error io_error(const std::filesystem::path& path, const std::string& what) {
-    return std::runtime_error(printable_path(path) + ": " + what);
-}
 
 std::string random_suffix() {
     constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -76,9 +70,9 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& final_path) {
             name_ = std::move(temporary);
             return;
         }
-        if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+        if (errno != EEXIST) throw file_error(final_path, std::strerror(errno));
     }
-    throw io_error(final_path, "cannot find an unused temporary name");
+    throw file_error(final_path, "cannot find an unused temporary name");
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -87,15 +81,7 @@ TemporaryFile::~TemporaryFile() {
 }
 
 OpenFile TemporaryFile::open_stream(const std::filesystem::path& final_path) const {
-    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw io_error(final_path, std::strerror(errno));
-    OpenFile file(::fdopen(fd, "wb"));
-    if (!file) {
-        const int saved_errno = errno;
-        ::close(fd);
-        throw io_error(final_path, std::strerror(saved_errno));
-    }
-    return file;
+    return stream_on_duplicate(fd_, "wb", final_path);
 }
 
 void TemporaryFile::commit(const std::filesystem::path& final_path) {
@@ -106,19 +92,19 @@ void TemporaryFile::commit(const std::filesystem::path& final_path) {
             committed_ = true;
             return;
         }
-        if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+        if (errno != EEXIST) throw file_error(final_path, std::strerror(errno));
         for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && name_.empty(); ++attempt) {
             std::filesystem::path temporary = temporary_name_beside(final_path);
             if (link_to(temporary)) {
                 name_ = std::move(temporary);
             } else if (errno != EEXIST) {
-                throw io_error(final_path, std::strerror(errno));
+                throw file_error(final_path, std::strerror(errno));
             }
         }
-        if (name_.empty()) throw io_error(final_path, "cannot find an unused temporary name");
+        if (name_.empty()) throw file_error(final_path, "cannot find an unused temporary name");
     }
     if (std::rename(name_.c_str(), final_path.c_str()) != 0) {
-        throw io_error(final_path, std::strerror(errno));
+        throw file_error(final_path, std::strerror(errno));
     }
     committed_ = true;
 }
