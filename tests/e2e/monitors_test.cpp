@@ -79,8 +79,7 @@ TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     screen->press_key("a");
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(exited_with(result, 0));
 }
 
 // The mapped windows of `program`, sorted left to right, once they lie at
@@ -176,8 +175,7 @@ TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
     screen->xrandr({"--output", "DUMMY0", "--off", "--output", "DUMMY1", "--off"});
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running with no monitor";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(exited_with(result, 0));
 }
 
 }  // namespace

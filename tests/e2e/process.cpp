@@ -45,6 +45,20 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 }  // namespace
 
+::testing::AssertionResult exited_with(const ProcessResult& result, int status) {
+    if (result.exited && result.status == status) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    if (result.timed_out) {
+        failure << "ran out of time";
+    } else if (result.exited) {
+        failure << "exited with status " << result.status;
+    } else {
+        failure << "ended by signal " << result.signal;
+    }
+    return failure << " where status " << status << " was expected; standard error:\n"
+                   << result.err;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;
