@@ -3,10 +3,14 @@
 # the time from launch to the first picture it presents, and its peak
 # resident memory, at 1280x720, 1920x1080 and 3840x2160.
 #
-#   bench/startup.sh [-r ROUNDS] [-z WxH,...] PROGRAM...
+#   bench/startup.sh [-r ROUNDS] [-z WxH,...] [-c] PROGRAM...
 #
 #   -r  launches of every program per size (default 8)
 #   -z  sizes, comma-separated (default 1280x720,1920x1080,3840x2160)
+#   -c  cold: the page cache is dropped before every launch, so that the
+#       program, its libraries and the painting are read from the disk, as
+#       on the first start after boot (needs root). Without it the second
+#       and later launches find them all in memory: warm figures.
 #
 # Each size gets its own virtual X server (Xvfb) of that size. A small probe
 # (bench/startup_probe.c, compiled here with cc against Xlib) opens a black
@@ -20,96 +24,45 @@
 # launch is printed, then the median per size and program.
 set -euo pipefail
 
+bench=startup.sh
 rounds=8
 sizes="1280x720,1920x1080,3840x2160"
-usage() { awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"; }
-
-while getopts "r:z:h" option; do
-    case "$option" in
-        r) rounds="$OPTARG" ;;
-        z) sizes="$OPTARG" ;;
-        h) usage; exit 0 ;;
-        *) usage >&2; exit 2 ;;
-    esac
-done
-shift $((OPTIND - 1))
-if (($# == 0)); then
-    echo "startup.sh: give at least one program to measure" >&2
-    exit 2
+cold=0
+extra_options="c"
+extra_option() { if [[ "$1" == c ]]; then cold=1; fi; }
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+read_options "$@"
+need_tools "xvfb gcc libx11-dev" Xvfb cc
+if ((cold)) && [[ ! -w /proc/sys/vm/drop_caches ]]; then
+    refuse "-c drops the page cache, which needs root"
 fi
-if [[ ! "$rounds" =~ ^[1-9][0-9]*$ ]]; then
-    echo "startup.sh: -r takes a positive whole number" >&2
-    exit 2
-fi
-for program in "$@"; do
-    if [[ ! -x "$program" || -d "$program" ]]; then
-        echo "startup.sh: $program is not an executable program" >&2
-        exit 2
-    fi
-done
-for tool in Xvfb cc; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "startup.sh: $tool is needed (apt-get install xvfb gcc libx11-dev)" >&2
-        exit 2
-    fi
-done
 
-scratch="$(mktemp -d)"
-server_pid=""
-cleanup() {
-    if [[ -n "$server_pid" ]]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    rm -rf "$scratch"
+# Writes what is dirty, then lets the kernel forget every clean page it caches.
+drop_page_cache() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 probe="$scratch/startup_probe"
 cc -O2 -o "$probe" "$(dirname "$0")/startup_probe.c" -lX11
 
-# Starts Xvfb at $1 (WxH) on a free display that it picks; sets server_pid and display.
-start_server() {
-    local size="$1" ready="$scratch/display"
-    : >"$ready"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$ready" 2>"$scratch/xvfb.log" &
-    server_pid=$!
-    for _ in $(seq 100); do
-        if [[ -s "$ready" ]] && grep -q '^[0-9]' "$ready"; then
-            display=":$(head -n 1 "$ready" | tr -dc '0-9')"
-            return 0
-        fi
-        if ! kill -0 "$server_pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    echo "startup.sh: Xvfb did not start at $size:" >&2
-    cat "$scratch/xvfb.log" >&2
-    exit 1
-}
-
 printf '%-10s %-5s %-9s %-7s %-7s %s\n' "size" "round" "first_ms" "cpu_ms" "rss_MB" "program"
-IFS=',' read -r -a size_list <<<"$sizes"
 for size in "${size_list[@]}"; do
-    if [[ ! "$size" =~ ^([0-9]+)x([0-9]+)$ ]]; then
-        echo "startup.sh: $size is not a size like 1920x1080" >&2
-        exit 2
-    fi
-    width="${BASH_REMATCH[1]}"
-    height="${BASH_REMATCH[2]}"
+    width="${size%x*}"
+    height="${size#*x}"
     start_server "$size"
     for round in $(seq "$rounds"); do
-        for index in $(seq 0 $(($# - 1))); do
-            program="${*:$((index + 1)):1}"
+        for index in "${!programs[@]}"; do
+            program="${programs[$index]}"
+            if ((cold)); then drop_page_cache; fi
             read -r ms kb cpu < <(DISPLAY="$display" "$probe" "$program" "$width" "$height")
             printf '%-10s %-5s %-9s %-7s %-7s %s\n' "$size" "$round" "$ms" "$cpu" "$((kb / 1024))" \
                 "$program"
             echo "$size $index $ms $kb $cpu" >>"$scratch/results"
         done
     done
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
+    stop_server
 done
 
 # The median of the numbers on standard input, one a line.
@@ -119,8 +72,8 @@ echo
 echo "medians"
 printf '%-10s %-9s %-7s %-7s %s\n' "size" "first_ms" "cpu_ms" "rss_MB" "program"
 for size in "${size_list[@]}"; do
-    for index in $(seq 0 $(($# - 1))); do
-        program="${*:$((index + 1)):1}"
+    for index in "${!programs[@]}"; do
+        program="${programs[$index]}"
         ms="$(awk -v s="$size" -v i="$index" '$1 == s && $2 == i { print $3 }' "$scratch/results" | median)"
         kb="$(awk -v s="$size" -v i="$index" '$1 == s && $2 == i { print $4 }' "$scratch/results" | median)"
         cpu="$(awk -v s="$size" -v i="$index" '$1 == s && $2 == i { print $5 }' "$scratch/results" | median)"
