@@ -2,8 +2,8 @@
 
 // Capture mode: renders the scene off-screen at a fixed 60 frames a second
 // from t = 0 and writes the frames of a fixed schedule to PNG files, printing
-// "saved <name>" for each. Same arguments, same images (except where a leaf
-// has re-entered the screen at a position of its own choosing).
+// "saved <name>" for each. Same arguments, same images, byte for byte: every
+// random draw comes from a generator seeded the same way each run.
 //
 // Exit status: 0 when the last frame is drawn; 1 with a diagnostic when the
 // painting is missing or a directory or file cannot be written; 128 + the
