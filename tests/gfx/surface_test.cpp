@@ -72,8 +72,8 @@ TEST(Surface, SurfacesForOverwriteHoldEveryPixelWrittenAndCopyWhole) {
 
 // Large blocks are mapped on their own, their pixels at the start of the map:
 // a huge-page boundary for those written whole at once, a page boundary for
-// cleared ones. The heap would put its own header first, so its blocks start
-// 64 bytes into a page.
+// cleared ones. A block from the heap starts behind the heap's own header,
+// off those boundaries.
 TEST(Surface, LargeSurfacesAreMappedOnTheirOwn) {
     constexpr std::uintptr_t PAGE = 4096;
     constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
