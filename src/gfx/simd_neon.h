@@ -30,6 +30,9 @@ inline constexpr int BLUE = 0;
 inline constexpr int GREEN = 1;
 inline constexpr int RED = 2;
 inline constexpr int ALPHA = 3;
+// The colour channels, for loops over them: a plain array, not a braced list,
+// whose std::initializer_list members would be bodies the linker could share.
+inline constexpr int COLOR_CHANNELS[] = {BLUE, GREEN, RED};
 
 // div255 of 16-bit lanes holding x <= 255 * 255, narrowed to bytes: with
 // t = x + 128, (t + (t >> 8)) >> 8, where the rounding shifts add the 128s.
