@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int PAINTING_WIDTH = 2560;  // pixels, as shipped
+// pixels: a painting of the plate's proportions, smaller than the installed one
+constexpr int PAINTING_WIDTH = 2560;
 constexpr int PAINTING_HEIGHT = 1440;
 constexpr double ZOOM_WIDE = 1.03;  // the camera's widest and deepest zooms
 constexpr double ZOOM_DEEP = 1.3;

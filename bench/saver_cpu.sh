@@ -26,86 +26,24 @@
 # frame, and the CPU milliseconds per such write: about the cost of a frame.
 set -euo pipefail
 
+bench=saver_cpu.sh
 seconds=20
 warmup=3
 rounds=1
 sizes="1280x720,1920x1080,3840x2160"
-# The comment block at the top of this file, without its "#" marks.
-usage() { awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"; }
-
-while getopts "s:w:r:z:h" option; do
-    case "$option" in
-        s) seconds="$OPTARG" ;;
-        w) warmup="$OPTARG" ;;
-        r) rounds="$OPTARG" ;;
-        z) sizes="$OPTARG" ;;
-        h) usage; exit 0 ;;
-        *) usage >&2; exit 2 ;;
+extra_options="s:w:"
+extra_option() {
+    case "$1" in
+        s) seconds="$2" ;;
+        w) warmup="$2" ;;
     esac
-done
-shift $((OPTIND - 1))
-if (($# == 0)); then
-    echo "saver_cpu.sh: give at least one program to measure" >&2
-    exit 2
-fi
-for program in "$@"; do
-    if [[ ! -x "$program" || -d "$program" ]]; then
-        echo "saver_cpu.sh: $program is not an executable program" >&2
-        exit 2
-    fi
-done
-for tool in Xvfb getconf; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "saver_cpu.sh: $tool is needed (apt-get install xvfb)" >&2
-        exit 2
-    fi
-done
+}
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+read_options "$@"
+need_tools "xvfb" Xvfb getconf
 
 ticks_per_second="$(getconf CLK_TCK)"
-scratch="$(mktemp -d)"
-server_pid=""
-saver_pid=""
-
-stop() {
-    local pid="$1"
-    [[ -n "$pid" ]] || return 0
-    kill "$pid" 2>/dev/null || true
-    # Give it a moment to go, then insist.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-    stop "$saver_pid"
-    stop "$server_pid"
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Starts Xvfb at $1 (WxH) on a free display that it picks and reports once it
-# accepts connections; sets server_pid and display.
-start_server() {
-    local size="$1" ready="$scratch/display"
-    : >"$ready"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$ready" 2>"$scratch/xvfb.log" &
-    server_pid=$!
-    for _ in $(seq 100); do
-        if [[ -s "$ready" ]] && grep -q '^[0-9]' "$ready"; then
-            display=":$(head -n 1 "$ready" | tr -dc '0-9')"
-            return 0
-        fi
-        if ! kill -0 "$server_pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    echo "saver_cpu.sh: Xvfb did not start at $size:" >&2
-    cat "$scratch/xvfb.log" >&2
-    exit 1
-}
 
 # utime + stime of a process, in clock ticks. The command name (field 2) may
 # hold spaces, so fields are counted after its closing parenthesis.
@@ -158,15 +96,10 @@ measure() {
 
 printf '%-10s %-5s %-7s %-7s %-9s %-10s %s\n' "size" "round" "cpu_%" "rss_MB" \
     "writes/s" "ms/write" "program"
-IFS=',' read -r -a size_list <<<"$sizes"
 for size in "${size_list[@]}"; do
-    if [[ ! "$size" =~ ^[0-9]+x[0-9]+$ ]]; then
-        echo "saver_cpu.sh: $size is not a size like 1920x1080" >&2
-        exit 2
-    fi
     start_server "$size"
     for round in $(seq "$rounds"); do
-        for program in "$@"; do
+        for program in "${programs[@]}"; do
             # Called in this shell, not a subshell, so the trap knows its pid.
             measure "$program" >"$scratch/result"
             read -r cpu rss writes per_write <"$scratch/result"
@@ -174,6 +107,5 @@ for size in "${size_list[@]}"; do
                 "$writes" "$per_write" "$program"
         done
     done
-    stop "$server_pid"
-    server_pid=""
+    stop_server
 done

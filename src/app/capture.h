@@ -2,8 +2,8 @@
 
 // Capture mode: renders the scene off-screen at a fixed 60 frames a second
 // from t = 0 and writes the frames of a fixed schedule to PNG files, printing
-// "saved <name>" for each. Same arguments, same images (except where a leaf
-// has re-entered the screen at a position of its own choosing).
+// "saved <name>" for each. Same arguments, same images, byte for byte: every
+// random draw comes from a generator seeded the same way each run.
 //
 // Frames after the last one written show in no file, so the capture stops
 // there: a duration that reaches no shot draws nothing.

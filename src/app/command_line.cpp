@@ -12,13 +12,6 @@ namespace ravelmoor {
 
 namespace {
 
-constexpr std::string_view CAPTURE_FLAG = "--capture";
-constexpr std::string_view VERSION_FLAG = "--version";
-constexpr std::string_view WINDOWED_FLAG = "--windowed";
-constexpr std::string_view FPS_FLAGS[] = {"--fps", "-fps"};
-constexpr std::string_view HELP_FLAGS[] = {"--help", "-h"};
-constexpr std::string_view WINDOW_ID_FLAGS[] = {"--window-id", "-window-id"};
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_space(char c) {
@@ -205,27 +198,29 @@ CommandLine read_command_line(const std::vector<std::string>& argv,
                               const std::optional<std::string>& window_variable) {
     std::vector<std::string> args;
     for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(lower_case(argv[i]));
-    const auto find_any = [&args](const auto& flags) {
-        return std::find_if(args.begin(), args.end(), [&flags](const std::string& arg) {
-            return std::find(std::begin(flags), std::end(flags), arg) != std::end(flags);
+    // The first argument that is a spelling of `flag`, or args.end().
+    const auto find = [&args](Flag flag) {
+        return std::find_if(args.begin(), args.end(), [flag](const std::string& arg) {
+            return std::any_of(std::begin(FLAG_SPELLINGS), std::end(FLAG_SPELLINGS),
+                               [&](const FlagSpelling& spelling) {
+                                   return spelling.flag == flag && spelling.text == arg;
+                               });
         });
     };
-    const auto has = [&args](std::string_view flag) {
-        return std::find(args.begin(), args.end(), flag) != args.end();
-    };
+    const auto has = [&](Flag flag) { return find(flag) != args.end(); };
 
     CommandLine command_line;
-    command_line.show_fps = find_any(FPS_FLAGS) != args.end();
-    const auto capture = std::find(args.begin(), args.end(), CAPTURE_FLAG);
-    const auto window_id = find_any(WINDOW_ID_FLAGS);
-    if (find_any(HELP_FLAGS) != args.end()) {
+    command_line.show_fps = has(Flag::Fps);
+    const auto capture = find(Flag::Capture);
+    const auto window_id = find(Flag::WindowId);
+    if (has(Flag::Help)) {
         command_line.mode = RunMode::Help;
     } else if (capture != args.end()) {
         command_line.mode = RunMode::Capture;
         // args[i] is argv[i + 1].
         const auto flag_index = static_cast<std::size_t>(capture - args.begin()) + 1;
         command_line.capture = read_capture_arguments(argv, flag_index);
-    } else if (has(VERSION_FLAG)) {
+    } else if (has(Flag::Version)) {
         command_line.mode = RunMode::Version;
     } else if (window_id != args.end()) {
         command_line.mode = RunMode::HostWindowSaver;
@@ -236,7 +231,7 @@ CommandLine read_command_line(const std::vector<std::string>& argv,
         command_line.mode = RunMode::HostWindowSaver;
         command_line.host.source = WINDOW_ID_VARIABLE;
         command_line.host.id_text = *window_variable;
-    } else if (has(WINDOWED_FLAG)) {
+    } else if (has(Flag::Windowed)) {
         command_line.mode = RunMode::WindowedSaver;
     } else {
         command_line.mode = RunMode::FullscreenSaver;

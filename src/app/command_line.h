@@ -47,6 +47,29 @@ struct CaptureRequest {
 
 inline constexpr std::string_view WINDOW_ID_VARIABLE = "XSCREENSAVER_WINDOW";
 
+// The flags read_command_line knows. Root is taken and changes nothing.
+enum class Flag { Help, Capture, Version, WindowId, Windowed, Fps, Root };
+
+struct FlagSpelling {
+    Flag flag;
+    std::string_view text;  // lower case; arguments are compared lower-cased
+};
+
+// Every spelling the reader takes, and the only place it learns them.
+inline constexpr FlagSpelling FLAG_SPELLINGS[] = {
+    {Flag::Help, "--help"},
+    {Flag::Help, "-h"},
+    {Flag::Capture, "--capture"},
+    {Flag::Version, "--version"},
+    {Flag::WindowId, "--window-id"},
+    {Flag::WindowId, "-window-id"},
+    {Flag::Windowed, "--windowed"},
+    {Flag::Fps, "--fps"},
+    {Flag::Fps, "-fps"},
+    {Flag::Root, "-root"},
+    {Flag::Root, "--root"},
+};
+
 // Where the host's window was named, and the id as given there, unread.
 struct HostWindowRequest {
     std::string source;                  // "--window-id" (as typed) or XSCREENSAVER_WINDOW

@@ -48,12 +48,7 @@ gfx::SourceArea GallopPlate::sampled_crop() const {
     return {crop_.cx * x_scale_, crop_.cy * y_scale_, crop_.cw * x_scale_, crop_.ch * y_scale_};
 }
 
-void GallopPlate::_view(double z, double t, const gfx::SurfaceView& out) {
-    place_crop(z, t);
-    compose(out, out.bounds(), 0);
-}
-
-void GallopPlate::place_crop(double z, double t) {
+void GallopPlate::_view(double z, double t) {
     int cw = truncate_to_int(w_ / (s_ * z));
     int ch = truncate_to_int(h_ / (s_ * z));
     cw = std::max(2, std::min(pw_, cw));
@@ -96,7 +91,7 @@ double GallopPlate::advance(double t) {
     const double pulse = 1 + PULSE_DEPTH * std::sin(TWO_PI * STRIDE * t - 0.7);
     const double z_deep = (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * (p / CYCLE)) * pulse;
     if (p < CYCLE - FADE) {
-        place_crop(z_deep, t);
+        _view(z_deep, t);
         veil_alpha_ = 0;
         return 0.0;
     }
@@ -106,11 +101,11 @@ double GallopPlate::advance(double t) {
                       ? static_cast<std::uint8_t>(truncate_to_int(VEIL_PEAK_ALPHA * veil))
                       : std::uint8_t{0};
     if (f < 0.5) {
-        place_crop(z_deep, t);
+        _view(z_deep, t);
     } else {
         const double z_fresh =
             (ZOOM_LO + (ZOOM_HI - ZOOM_LO) * ((p - (CYCLE - FADE)) / CYCLE)) * pulse;
-        place_crop(z_fresh, t);
+        _view(z_fresh, t);
     }
     return veil;
 }

@@ -58,8 +58,10 @@ class GallopPlate {
     ScreenPoint to_screen(double nx, double ny) const;
     ScreenPoint moon_screen() const;
 
-    // The view at zoom z and time t, written into `out` (w × h); sets the crop.
-    void _view(double z, double t, const gfx::SurfaceView& out);
+    // Sets the crop of the view at zoom z and time t, which draw then scales
+    // to the screen. Meant for advance alone; public so that the crop at a
+    // given zoom can be checked.
+    void _view(double z, double t);
 
     const Crop& crop() const { return crop_; }
     int plate_width() const { return pw_; }
@@ -73,8 +75,6 @@ class GallopPlate {
   private:
     // Samples `sampled`, cut for this screen from a pw × ph painting.
     GallopPlate(int w, int h, int pw, int ph, SampledPlate sampled);
-    // Sets the crop of the view at zoom z and time t.
-    void place_crop(double z, double t);
     // The rows of `band` of the crop's view with the veil at `veil_alpha`
     // (0: none) laid over it, written into `out`.
     void compose(const gfx::SurfaceView& out, const gfx::Rect& band, std::uint8_t veil_alpha);

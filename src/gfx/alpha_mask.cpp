@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "gfx/blend_kernels.h"
+#include "gfx/kernel_set.h"
 #include "gfx/pixel_ops.h"
 
 namespace gfx {
@@ -71,7 +72,7 @@ void blit(const AlphaMask& mask, std::uint8_t surface_alpha, const SurfaceView& 
     const Rect visible =
         intersect(intersect({x, y, mask.width(), mask.height()}, destination.bounds()), clip);
     if (visible.empty()) return;
-    const kernels::BlendMaskRow blend_row = kernels::best_blend_mask_row();
+    const kernels::BlendMaskRow blend_row = kernels::best_kernel_set().blend_mask_row;
     for (int row = visible.y; row < visible.y + visible.height; ++row) {
         blend_row(mask.row(row - y) + (visible.x - x), mask.color(),
                   destination.row(row) + visible.x, visible.width, surface_alpha);

@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "gfx/path_text.h"
-
 namespace gfx {
 
 namespace {
@@ -22,10 +20,6 @@ namespace {
 // about 71 random bits, so a clash is already unlikely once.
 constexpr int TEMPORARY_NAME_TRIES = 100;
 constexpr std::size_t TEMPORARY_SUFFIX_CHARS = 12;
-
-std::runtime_error io_error(const std::filesystem::path& path, const std::string& what) {
-    return std::runtime_error(printable_path(path) + ": " + what);
-}
 
 std::string random_suffix() {
     constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -127,9 +121,9 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& final_path) {
             name_temporary(std::move(temporary));
             return;
         }
-        if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+        if (errno != EEXIST) throw file_error(final_path, std::strerror(errno));
     }
-    throw io_error(final_path, "cannot find an unused temporary name");
+    throw file_error(final_path, "cannot find an unused temporary name");
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -149,15 +143,7 @@ void TemporaryFile::forget_temporary() {
 }
 
 OpenFile TemporaryFile::open_stream(const std::filesystem::path& final_path) const {
-    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw io_error(final_path, std::strerror(errno));
-    OpenFile file(::fdopen(fd, "wb"));
-    if (!file) {
-        const int saved_errno = errno;
-        ::close(fd);
-        throw io_error(final_path, std::strerror(saved_errno));
-    }
-    return file;
+    return stream_on_duplicate(fd_, "wb", final_path);
 }
 
 void TemporaryFile::commit(const std::filesystem::path& final_path) {
@@ -168,19 +154,19 @@ void TemporaryFile::commit(const std::filesystem::path& final_path) {
             committed_ = true;
             return;
         }
-        if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
+        if (errno != EEXIST) throw file_error(final_path, std::strerror(errno));
         for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && name_.empty(); ++attempt) {
             std::filesystem::path temporary = temporary_name_beside(final_path);
             if (link_to(temporary)) {
                 name_temporary(std::move(temporary));
             } else if (errno != EEXIST) {
-                throw io_error(final_path, std::strerror(errno));
+                throw file_error(final_path, std::strerror(errno));
             }
         }
-        if (name_.empty()) throw io_error(final_path, "cannot find an unused temporary name");
+        if (name_.empty()) throw file_error(final_path, "cannot find an unused temporary name");
     }
     if (std::rename(name_.c_str(), final_path.c_str()) != 0) {
-        throw io_error(final_path, std::strerror(errno));
+        throw file_error(final_path, std::strerror(errno));
     }
     committed_ = true;
     // The name is the final one now, and the file whole.

@@ -93,10 +93,4 @@ void blend_mask_row_in_chunks(const std::uint8_t* alphas, Rgb color, std::uint32
     }
 }
 
-// The fastest variant this processor runs (kernel_set.h).
-BlendAlphaRow best_blend_alpha_row();
-BlendConstantRow best_blend_constant_row();
-BlendColorRow best_blend_color_row();
-BlendMaskRow best_blend_mask_row();
-
 }  // namespace gfx::kernels

@@ -29,7 +29,7 @@ void blend_alpha_row_neon_impl(const std::uint32_t* source, std::uint32_t* desti
         uint8x8_t alpha = s.val[ALPHA];
         if constexpr (!FULL_STRENGTH) alpha = div255_narrow(vmull_u8(alpha, strength));
         uint8x8x4_t d = load_pixels(destination + i);
-        for (int channel : {BLUE, GREEN, RED}) {
+        for (const int channel : COLOR_CHANNELS) {
             d.val[channel] = blend_channel(s.val[channel], d.val[channel], alpha);
         }
         d.val[ALPHA] = vdup_n_u8(255);
@@ -63,7 +63,7 @@ void blend_mask_row_neon_impl(const std::uint8_t* alphas, Rgb color, std::uint32
         }
         if constexpr (!FULL_STRENGTH) alpha = div255_narrow(vmull_u8(alpha, strength));
         uint8x8x4_t d = load_pixels(destination + i);
-        for (int channel : {BLUE, GREEN, RED}) {
+        for (const int channel : COLOR_CHANNELS) {
             d.val[channel] = blend_channel(colour.val[channel], d.val[channel], alpha);
         }
         d.val[ALPHA] = colour.val[ALPHA];
@@ -99,7 +99,7 @@ void blend_constant_row_neon(const std::uint32_t* source, std::uint32_t* destina
     for (; i + NEON_PIXELS <= count; i += NEON_PIXELS) {
         const uint8x8x4_t s = load_pixels(source + i);
         uint8x8x4_t d = load_pixels(destination + i);
-        for (int channel : {BLUE, GREEN, RED}) {
+        for (const int channel : COLOR_CHANNELS) {
             d.val[channel] = blend_channel(s.val[channel], d.val[channel], strength);
         }
         d.val[ALPHA] = vdup_n_u8(255);
@@ -118,7 +118,7 @@ void blend_color_row_neon(std::uint32_t* destination, int count, Rgb color, std:
     int i = 0;
     for (; i + NEON_PIXELS <= count; i += NEON_PIXELS) {
         uint8x8x4_t d = load_pixels(destination + i);
-        for (int channel : {BLUE, GREEN, RED}) {
+        for (const int channel : COLOR_CHANNELS) {
             d.val[channel] = div255_narrow(vmlal_u8(shares[channel], d.val[channel], inverse));
         }
         d.val[ALPHA] = vdup_n_u8(255);

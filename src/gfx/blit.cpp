@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
+#include "gfx/kernel_set.h"
 #include "gfx/pixel_ops.h"
 
 namespace gfx {
@@ -70,14 +71,14 @@ void blit(const SurfaceView& source, const SurfaceView& destination, int x, int 
     if (destination.has_alpha()) {
         blend_onto_alpha(source, destination, x, y);
     } else if (source.has_alpha()) {
-        const kernels::BlendAlphaRow kernel = kernels::best_blend_alpha_row();
+        const kernels::BlendAlphaRow kernel = kernels::best_kernel_set().blend_alpha_row;
         const std::uint8_t surface_alpha = source.alpha();
         for_each_row(source, destination, x, y,
                      [&](const std::uint32_t* from, std::uint32_t* to, int count) {
                          kernel(from, to, count, surface_alpha);
                      });
     } else {
-        const kernels::BlendConstantRow kernel = kernels::best_blend_constant_row();
+        const kernels::BlendConstantRow kernel = kernels::best_kernel_set().blend_constant_row;
         const std::uint8_t alpha = source.alpha();
         for_each_row(source, destination, x, y,
                      [&](const std::uint32_t* from, std::uint32_t* to, int count) {
@@ -129,7 +130,7 @@ void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha, 
 void blend_color(const SurfaceView& destination, Rgb color, std::uint8_t alpha) {
     assert(!destination.has_alpha());
     if (alpha == 0) return;
-    const kernels::BlendColorRow blend_row = kernels::best_blend_color_row();
+    const kernels::BlendColorRow blend_row = kernels::best_kernel_set().blend_color_row;
     for (int y = 0; y < destination.height(); ++y) {
         blend_row(destination.row(y), destination.width(), color, alpha);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx/atomic_file.h"
+#include "gfx/open_file.h"
 #include "gfx/path_text.h"
 
 namespace gfx {
@@ -38,10 +39,6 @@ constexpr std::size_t PNG_WIDTH_AT = 16;
 constexpr std::size_t PNG_HEIGHT_AT = 20;
 
 using File = OpenFile;
-
-std::runtime_error io_error(const std::filesystem::path& path, const std::string& what) {
-    return std::runtime_error(printable_path(path) + ": " + what);
-}
 
 // What libpng's callbacks share with us: the stream and, after a failure,
 // libpng's message. Plain data, since libpng's error path leaves by longjmp.
@@ -219,7 +216,7 @@ void make_opaque(std::uint32_t* row, int width) {
 }
 
 std::runtime_error decode_error(const std::filesystem::path& path, const PngContext& context) {
-    return io_error(path, std::string("cannot decode the PNG: ") + context.message.data());
+    return file_error(path, std::string("cannot decode the PNG: ") + context.message.data());
 }
 
 std::string size_text(std::uint64_t width, std::uint64_t height) {
@@ -229,16 +226,11 @@ std::string size_text(std::uint64_t width, std::uint64_t height) {
 
 File open_regular_file(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw io_error(path, std::strerror(errno));
-    File file(::fdopen(fd, "rb"));
-    if (!file) {
-        const int saved_errno = errno;
-        ::close(fd);
-        throw io_error(path, std::strerror(saved_errno));
-    }
+    File file =
+        adopt_descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), "rb", path);
+    const int fd = ::fileno(file.get());
     struct stat status {};
-    if (::fstat(fd, &status) != 0) throw io_error(path, std::strerror(errno));
+    if (::fstat(fd, &status) != 0) throw file_error(path, std::strerror(errno));
     if (!S_ISREG(status.st_mode)) {
         throw std::runtime_error(printable_path(path) + " is not a regular file");
     }
@@ -246,7 +238,7 @@ File open_regular_file(const std::filesystem::path& path) {
     // nothing later mistakes a short read for the end.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throw io_error(path, std::strerror(errno));
+        throw file_error(path, std::strerror(errno));
     }
     return file;
 }
@@ -320,7 +312,7 @@ PngRows::PngRows(std::FILE* file, const std::filesystem::path& name, const Image
     head.head_size = std::fread(head.head.data(), 1, head.head.size(), file);
     if (head.head_size < PNG_SIGNATURE_BYTES ||
         png_sig_cmp(head.head.data(), 0, PNG_SIGNATURE_BYTES) != 0) {
-        if (std::ferror(file)) throw io_error(name, std::strerror(errno));
+        if (std::ferror(file)) throw file_error(name, std::strerror(errno));
         throw std::runtime_error(printable_path(name) + " is not a PNG file");
     }
     const auto refuse_if_too_large = [&](std::uint64_t width, std::uint64_t height) {
@@ -431,8 +423,8 @@ void save_png(const SurfaceView& surface, const std::filesystem::path& path,
     int write_error = 0;
     if (encoded && (std::fflush(file.get()) != 0 || std::ferror(file.get()))) write_error = errno;
     if (std::fclose(file.release()) != 0 && encoded && write_error == 0) write_error = errno;
-    if (!encoded) throw io_error(path, context.message.data());
-    if (write_error != 0) throw io_error(path, std::strerror(write_error));
+    if (!encoded) throw file_error(path, context.message.data());
+    if (write_error != 0) throw file_error(path, std::strerror(write_error));
     temporary.commit(path);
 }
 

@@ -89,14 +89,4 @@ const KernelSet& best_kernel_set() {
     return chosen;
 }
 
-BlendAlphaRow best_blend_alpha_row() { return best_kernel_set().blend_alpha_row; }
-BlendConstantRow best_blend_constant_row() { return best_kernel_set().blend_constant_row; }
-BlendColorRow best_blend_color_row() { return best_kernel_set().blend_color_row; }
-BlendMaskRow best_blend_mask_row() { return best_kernel_set().blend_mask_row; }
-ScaleRowsKernel best_scale_rows() { return best_kernel_set().scale_rows; }
-ScaleColumnsKernel best_scale_columns() { return best_kernel_set().scale_columns; }
-ScaleColumnsVeiledKernel best_scale_columns_veiled() {
-    return best_kernel_set().scale_columns_veiled;
-}
-
 }  // namespace gfx::kernels

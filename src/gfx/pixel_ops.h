@@ -17,7 +17,7 @@
 namespace gfx {
 
 // Exact round(x / 255) for x in [0, 65535]: (x + 128) * 257 >> 16, written in
-// its add-shift form; simd.h uses the multiply form, equal for every x <= 255 * 255.
+// its add-shift form; simd_x86.h uses the multiply form, equal for every x <= 255 * 255.
 constexpr std::uint32_t div255(std::uint32_t x) {
     const std::uint32_t t = x + 128;
     return (t + (t >> 8)) >> 8;

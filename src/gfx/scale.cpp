@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/blend_kernels.h"
+#include "gfx/kernel_set.h"
 #include "gfx/scale_kernels.h"
 
 namespace gfx {
@@ -483,7 +484,7 @@ void Scaler::scale_area(const SurfaceView& source, AxisArea columns, AxisArea ro
     assert(rows_drawn.empty() || (rows_drawn.x == 0 && rows_drawn.width == width));
     const int first_row = rows_drawn.y;
     const int end_row = rows_drawn.y + rows_drawn.height;
-    const kernels::BlendColorRow blend_veil = kernels::best_blend_color_row();
+    const kernels::BlendColorRow blend_veil = kernels::best_kernel_set().blend_color_row;
     if (width == 0 || height == 0 || rows_drawn.empty()) return;
     if (source_width == 0 || source_height == 0 || !(columns.span > 0) || !(rows.span > 0)) {
         // Nothing to scale, but the veil still lies over what is there.
@@ -494,10 +495,10 @@ void Scaler::scale_area(const SurfaceView& source, AxisArea columns, AxisArea ro
     }
     plan(columns, rows, width, height);
 
-    const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
-    const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
+    const kernels::ScaleRowsKernel scale_rows = kernels::best_kernel_set().scale_rows;
+    const kernels::ScaleColumnsKernel scale_columns = kernels::best_kernel_set().scale_columns;
     const kernels::ScaleColumnsVeiledKernel scale_columns_veiled =
-        kernels::best_scale_columns_veiled();
+        kernels::best_kernel_set().scale_columns_veiled;
     const kernels::ColumnTaps column_taps{
         column_taps_,           column_first_.data(),
         column_weights_.data(), column_blocks_,
@@ -560,8 +561,8 @@ void Scaler::scale_streamed(int source_width, int source_height,
     const auto ring_row = [&](int source_row) {
         return ring.data() + static_cast<std::size_t>(source_row % ring_rows) * stride;
     };
-    const kernels::ScaleRowsKernel scale_rows = kernels::best_scale_rows();
-    const kernels::ScaleColumnsKernel scale_columns = kernels::best_scale_columns();
+    const kernels::ScaleRowsKernel scale_rows = kernels::best_kernel_set().scale_rows;
+    const kernels::ScaleColumnsKernel scale_columns = kernels::best_kernel_set().scale_columns;
     const kernels::ColumnTaps column_taps{
         column_taps_,           column_first_.data(),
         column_weights_.data(), column_blocks_,

@@ -89,8 +89,9 @@ void scale_columns_neon(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int count);
 
 // The horizontal pass followed by blend_color_row (blend_kernels.h) over its
-// output: the same pixels as the two in turn, but the vector version lays the
-// veil on the channels before they are packed, sparing a pass over the row.
+// output: the same pixels as the two in turn. The AVX2 version lays the veil
+// on the channels before they are packed, sparing a pass over the row; the
+// others scale the row, then veil it.
 using ScaleColumnsVeiledKernel = void (*)(const std::uint32_t* source, const ColumnTaps& taps,
                                           Rgb color, std::uint8_t alpha, std::uint32_t* destination,
                                           int count);
@@ -109,10 +110,5 @@ void scale_rows_tail(const std::uint32_t* const* rows, const std::uint8_t* weigh
                      std::uint32_t* destination, int start, int count);
 void scale_columns_tail(const std::uint32_t* source, const ColumnTaps& taps,
                         std::uint32_t* destination, int start, int count);
-
-// The fastest variant this processor runs (kernel_set.h).
-ScaleRowsKernel best_scale_rows();
-ScaleColumnsKernel best_scale_columns();
-ScaleColumnsVeiledKernel best_scale_columns_veiled();
 
 }  // namespace gfx::kernels

@@ -12,8 +12,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-
 #include "gfx/blend_kernels.h"
 #include "gfx/scale_kernels.h"
 #include "gfx/simd_x86.h"
@@ -305,13 +303,14 @@ void scale_columns_avx2(const std::uint32_t* source, const ColumnTaps& taps,
 void scale_columns_veiled_avx2(const std::uint32_t* source, const ColumnTaps& taps, Rgb color,
                                std::uint8_t alpha, std::uint32_t* destination, int count) {
     const int done = scale_column_groups(source, taps, destination, count, UnderVeil(color, alpha));
-    const int start = std::max(done, 0);
     if (done < 0) {
+        // No pixel is veiled yet: the whole row is scaled, then veiled.
         scale_columns_sse2(source, taps, destination, count);
-    } else {
-        scale_columns_tail(source, taps, destination, done, count);
+        blend_color_row_avx2(destination, count, color, alpha);
+        return;
     }
-    blend_color_row_avx2(destination + start, count - start, color, alpha);
+    scale_columns_tail(source, taps, destination, done, count);
+    blend_color_row_avx2(destination + done, count - done, color, alpha);
 }
 
 }  // namespace gfx::kernels

@@ -5,6 +5,9 @@
 // 32-bit ARM, where those files alone are compiled for NEON and called only
 // after a CPU check.
 //
+// Everything here has internal linkage, so that no body compiled for NEON can
+// be the one the linker keeps for a caller built without it.
+//
 // Pixels are loaded de-interleaved (vld4): one register per channel, eight
 // pixels wide, blue, green, red, alpha, the byte order of a 0xAARRGGBB word in
 // little-endian memory. Products of two bytes are widened to 16-bit lanes and
@@ -19,6 +22,7 @@
 #endif
 
 namespace gfx::kernels {
+namespace {
 
 inline constexpr int NEON_PIXELS = 8;  // pixels per de-interleaved load
 
@@ -26,6 +30,9 @@ inline constexpr int BLUE = 0;
 inline constexpr int GREEN = 1;
 inline constexpr int RED = 2;
 inline constexpr int ALPHA = 3;
+// The colour channels, for loops over them: a plain array, not a braced list,
+// whose std::initializer_list members would be bodies the linker could share.
+inline constexpr int COLOR_CHANNELS[] = {BLUE, GREEN, RED};
 
 // div255 of 16-bit lanes holding x <= 255 * 255, narrowed to bytes: with
 // t = x + 128, (t + (t >> 8)) >> 8, where the rounding shifts add the 128s.
@@ -51,4 +58,5 @@ inline void store_pixels(std::uint32_t* pixels, uint8x8x4_t channels) {
     vst4_u8(reinterpret_cast<std::uint8_t*>(pixels), channels);
 }
 
+}  // namespace
 }  // namespace gfx::kernels

@@ -4,6 +4,12 @@
 // the SSE2 and AVX2 pieces they share, each at both widths. The AVX2 ones are
 // only seen by files compiled for AVX2 (*_avx2.cpp).
 //
+// Everything here has internal linkage. A file built with -mavx2 compiles the
+// 128-bit helpers with AVX2 encodings too; were they ordinary inline
+// functions, the linker would keep one body for every file, and an SSE2 caller
+// could get the AVX2 one and fault on a processor without it. Each file keeps
+// its own copies instead.
+//
 // Channels are widened to 16-bit lanes, where every product of two bytes fits,
 // and rounded back with div255 exactly as pixel_ops.h does it.
 
@@ -18,6 +24,7 @@
 #include "gfx/color.h"
 
 namespace gfx::kernels {
+namespace {
 
 inline constexpr int SSE2_PIXELS = 4;  // pixels per 128-bit register
 inline constexpr int AVX2_PIXELS = 8;  // pixels per 256-bit register
@@ -86,4 +93,5 @@ inline __m256i opaque_alpha_256() { return _mm256_set1_epi32(static_cast<int>(OP
 
 #endif
 
+}  // namespace
 }  // namespace gfx::kernels

@@ -3,7 +3,8 @@
 // Surfaces: 32-bit pixel rasters in memory.
 //
 //   Pixel word   0xAARRGGBB in a native uint32_t, so the bytes in memory are
-//                B, G, R, A on x86-64 (SDL's ARGB8888; RGB888 for opaque ones).
+//                B, G, R, A on the little-endian machines every build is for
+//                (SDL's ARGB8888; RGB888 for opaque ones).
 //   Formats      PixelFormat::Opaque: the alpha byte holds 255 and is never
 //                read as coverage. PixelFormat::Alpha: straight (not
 //                premultiplied) alpha per pixel; new ones are all (0, 0, 0, 0).

@@ -22,7 +22,6 @@ constexpr double BLOB_TOP = 0.3;
 constexpr double BLOB_BOTTOM = 0.98;
 // The feather reaches full alpha this far down the band, as a fraction of its height.
 constexpr double FEATHER_DEPTH = 0.8;
-constexpr gfx::Rgb FEATHER_WHITE{255, 255, 255};
 
 // One band of the table below: sizes as fractions of the screen height h,
 // speeds as fractions of the screen width w per second.
@@ -55,10 +54,19 @@ struct DiscRun {
     std::uint8_t alpha;
 };
 
-// The band's alpha: each blob's disc laid over it by the alpha union, then
-// the feather's multiply, in a mask of one byte per pixel.
-gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, double rmin,
-                          double rmax, double alpha, gfx::Rgb tint) {
+FogBank make_bank(const BandLayout& band, int w, int h) {
+    const int band_h = static_cast<int>(h * band.height);
+    return FogBank(build_fog(w, band_h, band.density, band.seed, h * band.rmin, h * band.rmax,
+                             band.alpha, FOG_TINT),
+                   w, static_cast<int>(h * band.top), w * band.speed);
+}
+
+}  // namespace
+
+// The band's alpha: each blob's disc laid over a mask of one byte per pixel
+// by the alpha union, then the feather's multiply.
+gfx::Sprite build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
+                      double alpha, gfx::Rgb tint) {
     gfx::AlphaMask levels = gfx::AlphaMask::empty(w, band_h, tint);
     gfx::Random rng(seed);
     std::vector<DiscRun> runs;
@@ -95,45 +103,8 @@ gfx::AlphaMask fog_levels(int w, int band_h, int density, std::uint32_t seed, do
         const auto kept = feather_alpha(yy, band_h);
         if (kept != 255) levels.fade_row(yy, kept);
     }
-    return levels;
+    return gfx::Sprite(std::move(levels));
 }
-
-FogBank make_bank(const BandLayout& band, int w, int h) {
-    const int band_h = static_cast<int>(h * band.height);
-    return FogBank(gfx::Sprite(fog_levels(w, band_h, band.density, band.seed, h * band.rmin,
-                                          h * band.rmax, band.alpha, FOG_TINT)),
-                   w, static_cast<int>(h * band.top), w * band.speed);
-}
-
-}  // namespace
-
-gfx::Surface build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
-                       double alpha, gfx::Rgb tint) {
-    const gfx::AlphaMask levels = fog_levels(w, band_h, density, seed, rmin, rmax, alpha, tint);
-    gfx::Surface band = gfx::Surface::create(w, band_h, gfx::PixelFormat::Alpha);
-    for (int y = 0; y < band_h; ++y) {
-        const std::uint8_t* from = levels.row(y);
-        std::uint32_t* to = band.row(y);
-        for (int x = 0; x < w; ++x) {
-            if (from[x] != 0) to[x] = gfx::pack(gfx::with_alpha(tint, from[x]));
-        }
-    }
-    return band;
-}
-
-void feather_top_edge(const gfx::SurfaceView& band) {
-    const int band_h = band.height();
-    for (int yy = 0; yy < band_h; ++yy) {
-        // White colour channels multiply the colours by 255/255: only the alpha changes.
-        const std::uint32_t mask =
-            gfx::pack(gfx::with_alpha(FEATHER_WHITE, feather_alpha(yy, band_h)));
-        std::uint32_t* row = band.row(yy);
-        for (int x = 0; x < band.width(); ++x) row[x] = gfx::multiply_pixel(mask, row[x]);
-    }
-}
-
-FogBank::FogBank(gfx::Surface layer, int w, int top, double speed)
-    : FogBank(gfx::Sprite(std::move(layer)), w, top, speed) {}
 
 FogBank::FogBank(gfx::Sprite layer, int w, int top, double speed)
     : layer_(std::move(layer)), w_(w), top_(top), speed_(speed) {}

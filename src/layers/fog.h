@@ -18,19 +18,18 @@ namespace ravelmoor {
 inline constexpr gfx::Rgb FOG_TINT{182, 192, 208};
 
 // Renders one band, w × band_h, from `density` blobs laid out by a generator
-// seeded with `seed`; blob radii lie between rmin and rmax pixels.
-gfx::Surface build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
-                       double alpha, gfx::Rgb tint);
-
-// Scales each row's alpha of `band` by int(255·min(1, yy / (0.8·height))) / 255:
-// the top row becomes transparent, the bottom fifth keeps its alpha.
-void feather_top_edge(const gfx::SurfaceView& band);
+// seeded with `seed`; blob radii lie between rmin and rmax pixels. Its top
+// edge is feathered: each row's alpha is scaled by
+// int(255·min(1, yy / (0.8·band_h))) / 255, so the top row is transparent and
+// the bottom fifth keeps its alpha. Every blob has the one tint, so the band
+// is kept as its alpha alone.
+gfx::Sprite build_fog(int w, int band_h, int density, std::uint32_t seed, double rmin, double rmax,
+                      double alpha, gfx::Rgb tint);
 
 // One scrolling band.
 class FogBank {
   public:
     // `speed` in pixels per second; positive moves the fog leftward.
-    FogBank(gfx::Surface layer, int w, int top, double speed);
     FogBank(gfx::Sprite layer, int w, int top, double speed);
 
     // Advances the scroll offset by dt·speed·mult and draws the band.
@@ -46,7 +45,6 @@ class FogBank {
     double off() const { return off_; }
 
   private:
-    // Every blob has the one tint, so the band is kept as its alpha alone.
     gfx::Sprite layer_;
     int w_;
     int top_;

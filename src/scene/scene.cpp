@@ -43,12 +43,29 @@ void Scene::step(const gfx::SurfaceView& screen, double t) {
 }
 
 void Scene::step(const gfx::SurfaceView& screen, double t, int band_rows) {
+    const int h = screen.height();
+    if (band_rows >= h) {
+        step_whole(screen, t);
+        return;
+    }
     advance(t);
     const int rows = std::max(1, band_rows);
-    const int h = screen.height();
     for (int top = 0; top < h; top += std::min(rows, h - top)) {
         draw(screen, {0, top, screen.width(), std::min(rows, h - top)});
     }
+}
+
+void Scene::step_whole(const gfx::SurfaceView& screen, double t) {
+    const double dt = DT;
+    const double veil = plate_.step(screen, t);
+    moon_.step(screen, t, plate_);
+    const double mult = 1.0 + VEIL_FOG_BOOST * veil;
+    fog_.step_back(screen, dt, mult);
+    fog_.step_front(screen, dt, mult);
+    dust_.step(screen, dt, plate_, veil);
+    leaves_.step(screen, t, dt);
+    const double flick = glow_.step(screen, t, plate_);
+    sparks_.step(screen, dt, t, plate_, flick);
 }
 
 void Scene::advance(double t) {

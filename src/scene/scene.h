@@ -13,6 +13,8 @@
 // A screen pixel thus goes to memory and back about once per frame instead of
 // once per layer, and since every blit clipped to a band writes exactly what
 // it writes there unclipped, the pixels are those of drawing the frame whole.
+// A frame that fits in one band is drawn whole: every layer's own step, which
+// advances it and draws it over the screen, in the draw order.
 
 #include <filesystem>
 
@@ -51,6 +53,8 @@ class Scene {
   private:
     Scene(int w, int h, GallopPlate plate);
 
+    // The frame as one band: each component's step in the draw order.
+    void step_whole(const gfx::SurfaceView& screen, double t);
     void advance(double t);
     // Draws every component's part of `band`, a full-width rectangle of rows.
     void draw(const gfx::SurfaceView& screen, const gfx::Rect& band);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -263,16 +264,18 @@ bool names_flag(const std::string& text, const std::string& flag) {
 }
 
 // Every spelling the reader takes is one the help text names, and the usage
-// lines show the flags the hosts pass.
+// lines show every flag in one spelling at least.
 TEST(CommandLineTest, HelpNamesEveryFlagTheReaderTakes) {
     const std::string help = usage_text();
-    for (const char* flag : {"--windowed", "--window-id", "-window-id", "--fps", "-fps", "-root",
-                             "--root", "--capture", "--version", "--help", "-h"}) {
-        EXPECT_TRUE(names_flag(help, flag)) << flag << " in\n" << help;
-    }
     const std::string usage_lines = help.substr(0, help.find("\n\n"));
-    for (const char* flag : {"--fps", "-root", "--windowed", "--window-id", "--capture"}) {
-        EXPECT_TRUE(names_flag(usage_lines, flag)) << flag << " in\n" << usage_lines;
+    std::map<Flag, bool> in_usage;
+    for (const FlagSpelling& spelling : FLAG_SPELLINGS) {
+        const std::string text(spelling.text);
+        EXPECT_TRUE(names_flag(help, text)) << text << " in\n" << help;
+        in_usage[spelling.flag] = in_usage[spelling.flag] || names_flag(usage_lines, text);
+    }
+    for (const auto& [flag, named] : in_usage) {
+        EXPECT_TRUE(named) << "flag " << static_cast<int>(flag) << " in\n" << usage_lines;
     }
 }
 

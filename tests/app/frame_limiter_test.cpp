@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,20 @@ TEST(FrameLimiterTest, SleepsForRealOnTheSteadyClock) {
     EXPECT_GE(steady_clock::now() - start, 10ms);
 }
 
-TEST(FrameLimiterTest, ClockReadsTheSteadyClockInSeconds) {
-    const double before = duration<double>(steady_clock::now().time_since_epoch()).count();
+// The frame time runs on the system's monotonic clock, which no change of
+// the time of day moves, and counts seconds.
+TEST(FrameLimiterTest, FrameTimeIsTheMonotonicClockInSeconds) {
+    const auto monotonic_seconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    const double before = monotonic_seconds();
     const double now = clock_seconds();
-    const double after = duration<double>(steady_clock::now().time_since_epoch()).count();
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, after);
+    const double after = monotonic_seconds();
+    // A nanosecond either side for the rounding of the two conversions.
+    EXPECT_GE(now, before - 1e-9);
+    EXPECT_LE(now, after + 1e-9);
 }
 
 // A process stopped for weeks (SIGSTOP, a suspended laptop whose monotonic

@@ -94,10 +94,9 @@ TEST(GallopPlateTest, CropSizeAtTheCycleLandmarkZooms) {
         {0.5, 1920, 1080},
     };
     GallopPlate plate = camera(1280, 720, coordinate_painting(1920, 1080));
-    gfx::Surface view = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
     for (const ZoomCase& zoom : cases) {
         SCOPED_TRACE(zoom.zoom);
-        plate._view(zoom.zoom, 0.0, view);
+        plate._view(zoom.zoom, 0.0);
         EXPECT_EQ(plate.crop().cw, zoom.cw);
         EXPECT_EQ(plate.crop().ch, zoom.ch);
         EXPECT_GE(plate.crop().cx, 0);
@@ -147,7 +146,8 @@ TEST(GallopPlateTest, CropOfTheScreensSizeIsCopiedUnscaled) {
     // 1600 × 900 on 1280 × 720: s = 0.8, and at zoom 1.2495 the crop is 1280 × 720.
     GallopPlate plate = camera(1280, 720, coordinate_painting(1600, 900));
     gfx::Surface view = gfx::Surface::create(1280, 720, gfx::PixelFormat::Opaque);
-    plate._view(1.2495, 0.0, view);
+    plate._view(1.2495, 0.0);
+    plate.draw(view, view.view().bounds());
     const Crop crop = plate.crop();
     ASSERT_EQ(crop.cw, 1280);
     ASSERT_EQ(crop.ch, 720);

@@ -30,8 +30,7 @@ TEST(CaptureTest, WritesTheScheduledFramesAndSaysSo) {
     const ProgramSandbox sandbox(Painting::Generated);
     const ProcessResult result =
         sandbox.run({"--capture", "out", "160x90", "3.5"}, without_display());
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(exited_with(result, 0));
     EXPECT_EQ(result.out, "saved frame_1s.png\nsaved frame_3s.png\n");
     EXPECT_EQ(result.err, "");
     const auto out = sandbox.dir() / "out";
@@ -111,8 +110,7 @@ TEST(CaptureTest, MissingPaintingStopsBeforeAnyDirectoryIsMade) {
     const ProgramSandbox sandbox(Painting::Absent);
     const ProcessResult result =
         sandbox.run({"--capture", "out", "160x90", "2"}, without_display());
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(exited_with(result, 1));
     EXPECT_EQ(result.err, "plate.png not found beside the program\n");
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
@@ -234,8 +232,7 @@ TEST(CaptureTest, InterruptStopsBetweenFramesLeavingWholeFilesOnly) {
         capture.send(signal);
         const ProcessResult result = capture.wait(10s);
         EXPECT_FALSE(result.timed_out);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_TRUE(exited_with(result, 128 + signal));
         EXPECT_EQ(result.err, "ravelmoor: capture interrupted\n");
         const std::vector<std::string> saved = lines_of(result.out);
         ASSERT_FALSE(saved.empty());
@@ -298,8 +295,7 @@ TEST(CaptureTest, StopSignalEndsItWithinASecondWhileItsOutputIsBlocked) {
         capture.send(signal);
         const ProcessResult result = capture.wait(1500ms);
         EXPECT_FALSE(result.timed_out) << "the blocked capture ignored the signal";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_TRUE(exited_with(result, 128 + signal));
     }
 }
 

@@ -90,8 +90,7 @@ class HostWindowTest : public testing::Test {
     void expect_clean_exit() {
         const ProcessResult result = program_->wait(EXIT_TIMEOUT);
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(exited_with(result, 0));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "");
     }
@@ -362,8 +361,7 @@ TEST_F(HostWindowTest, WindowMovedThroughVanishingParentsKeepsItDrawing) {
 TEST_F(HostWindowTest, WindowLargerThanItsScreenIsRefusedInOneLine) {
     const auto expect_refusal = [&](const ProcessResult& result) {
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_NE(result.err.find("is 20000\xC3\x97"
                                   "20000, larger than its 1280\xC3\x97"
@@ -435,8 +433,7 @@ TEST_F(HostWindowTest, UnusableWindowIsRefusedInOneLineNamingIt) {
         ProcessOptions options_here = options(hex(id));
         options_here.env["DISPLAY"] = display;
         const ProcessResult result = sandbox_.run({}, options_here, 20s);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_EQ(result.err.rfind("ravelmoor: window \"" + hex(id) + "\"", 0), 0u) << result.err;
@@ -473,8 +470,7 @@ TEST_F(HostWindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
     screen_->kill_server();
     const ProcessResult result = program_->wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(exited_with(result, 1));
     EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
 }
 
@@ -502,8 +498,7 @@ TEST_F(HostWindowTest, TooFewDescriptorsAreNamedAsTheCause) {
         std::vector<std::string> argv{"prlimit", c.limit, "--"};
         for (const std::string& arg : sandbox_.command(c.args)) argv.push_back(arg);
         const ProcessResult result = run(argv, options({}), 20s);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_EQ(result.err.rfind("ravelmoor: too few file descriptors: the limit of ", 0), 0u)
             << result.err;
@@ -535,8 +530,7 @@ TEST_F(HostWindowTest, BadIdFailsWithOneLineNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
         const ProcessResult result = sandbox_.run(c.args, options(c.variable), 10s);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("ravelmoor: ", 0), 0u) << result.err;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;

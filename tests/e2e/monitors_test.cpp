@@ -84,8 +84,7 @@ TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     screen->press_key("a");
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(exited_with(result, 0));
 }
 
 // The mapped windows of `program`, sorted left to right, once they lie at
@@ -181,8 +180,7 @@ TEST(MonitorsTest, WindowsFollowTheMonitorsAsTheLayoutChanges) {
     screen->xrandr({"--output", "DUMMY0", "--off", "--output", "DUMMY1", "--off"});
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
     EXPECT_FALSE(result.timed_out) << "the saver kept running with no monitor";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(exited_with(result, 0));
 }
 
 // Starts Xorg on its dummy driver with `monitors` in `screen`; false when

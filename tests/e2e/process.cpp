@@ -73,6 +73,20 @@ bool refuse_unnamed_files() {
 
 }  // namespace
 
+::testing::AssertionResult exited_with(const ProcessResult& result, int status) {
+    if (result.exited && result.status == status) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    if (result.timed_out) {
+        failure << "ran out of time";
+    } else if (result.exited) {
+        failure << "exited with status " << result.status;
+    } else {
+        failure << "ended by signal " << result.signal;
+    }
+    return failure << " where status " << status << " was expected; standard error:\n"
+                   << result.err;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;

@@ -4,6 +4,7 @@
 // working directory and environment, standard output and error captured in
 // files, the exit status or signal reported, and nothing left running.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -53,6 +54,10 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
+
+// Passes when the program exited with `status`; otherwise says how it ended
+// (a signal, another status, out of time) and what it wrote to standard error.
+::testing::AssertionResult exited_with(const ProcessResult& result, int status);
 
 class Process {
   public:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "e2e/sandbox.h"
 
 namespace e2e {
@@ -28,8 +29,7 @@ TEST(ProgramTest, VersionLineIsExactWithOrWithoutThePainting) {
         for (const auto& args : commands) {
             SCOPED_TRACE(args.front());
             const ProcessResult result = sandbox.run(args, without_display());
-            EXPECT_TRUE(result.exited);
-            EXPECT_EQ(result.status, 0);
+            EXPECT_TRUE(exited_with(result, 0));
             EXPECT_EQ(result.out, "Ravelmoor 1.0 \xE2\x80\x94 Tallowick\n");
             EXPECT_EQ(result.err, "");
         }
@@ -48,8 +48,7 @@ TEST(ProgramTest, OutputThatCannotBeWrittenIsAFailure) {
              {std::vector<std::string>{"--version"}, {"--capture", "out", "160x90", "1.5"}}) {
             SCOPED_TRACE(args.front() + (options.close_output ? ", closed" : ", full"));
             const ProcessResult result = sandbox.run(args, options);
-            EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-            EXPECT_EQ(result.status, 1);
+            EXPECT_TRUE(exited_with(result, 1));
             EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
         }
     }
@@ -70,8 +69,7 @@ TEST(ProgramTest, OutputIntoAPipeNobodyReadsIsAFailureNamed) {
         options.output_fd = ends[1];
         const ProcessResult result = sandbox.run(args, options);
         close(ends[1]);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.err, "ravelmoor: cannot write to standard output\n");
     }
 }
@@ -117,8 +115,7 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
         options.env["SDL_VIDEODRIVER"] = c.driver;
         const ProcessResult result = sandbox.run(c.args, options, std::chrono::seconds(10));
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("ravelmoor: no display (", 0), 0u) << result.err;
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
@@ -136,8 +133,7 @@ TEST(ProgramTest, WaylandWithoutARuntimeDirectoryIsOneLineNamingTheCause) {
         options.env["WAYLAND_DISPLAY"] = "wayland-0";
         options.env["XDG_RUNTIME_DIR"] = std::nullopt;
         const ProcessResult result = sandbox.run(args, options, std::chrono::seconds(10));
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.err,
                   "ravelmoor: no display (cannot connect to WAYLAND_DISPLAY=wayland-0: "
                   "XDG_RUNTIME_DIR is invalid or not set in the environment.)\n");
@@ -165,8 +161,7 @@ TEST(ProgramTest, WithoutProcTheMessageSaysTheProgramsLocationCannotBeRead) {
     ProcessOptions options = without_display();
     options.working_dir = sandbox.dir();
     const ProcessResult result = run(argv, options);
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(exited_with(result, 1));
     EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
     EXPECT_EQ(result.err.rfind("plate.png not found: the program's own location cannot be read "
                                "(/proc/self/exe: ",
@@ -178,7 +173,6 @@ TEST(ProgramTest, WithoutProcTheMessageSaysTheProgramsLocationCannotBeRead) {
 
 TEST(ProgramTest, HelpPrintsUsageAndWinsOverEveryOtherFlag) {
     const ProgramSandbox sandbox(Painting::Absent);
-    std::string usage;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
                                                  {"-h"},
                                                  {"--HELP", "--version"},
@@ -190,9 +184,7 @@ TEST(ProgramTest, HelpPrintsUsageAndWinsOverEveryOtherFlag) {
         const ProcessResult result = sandbox.run(args, without_display());
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.out.rfind("Usage: ravelmoor", 0), 0u) << result.out;
-        if (usage.empty()) usage = result.out;
-        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.out, ravelmoor::usage_text());
         EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
     }
 }

@@ -109,8 +109,7 @@ class WindowTest : public testing::Test {
     void expect_clean_exit() {
         const ProcessResult result = program_->wait(EXIT_TIMEOUT);
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(exited_with(result, 0));
         EXPECT_EQ(result.out, "");
     }
 
@@ -268,8 +267,7 @@ TEST_F(WindowTest, RefusedAuthorisationIsOneLineNamingTheReason) {
         options.env["XAUTHORITY"] = c.authority.string();
         options.env["XSCREENSAVER_WINDOW"] = c.window_variable;
         const ProcessResult result = sandbox_.run(c.args, options, 20s);
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.err, "ravelmoor: no display (cannot connect to DISPLAY=" +
                                   screen_->display() + ": " + c.reason + ")\n");
     }
@@ -289,8 +287,7 @@ TEST_F(WindowTest, LostDisplayEndsWithOneLineAndStatusOne) {
         screen_->kill_server();
         const ProcessResult result = program_->wait(EXIT_TIMEOUT);
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
-        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(exited_with(result, 1));
         EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
     }
 }
@@ -309,8 +306,7 @@ TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
     program_->send(SIGTERM);
     const ProcessResult result = program_->wait(1500ms);
     EXPECT_FALSE(result.timed_out) << "the blocked saver ignored the signal";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(exited_with(result, 0));
 }
 
 TEST_F(WindowTest, SigtermInTheFramesEndsTheRunLikeAQuitRequest) {

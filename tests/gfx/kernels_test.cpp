@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__arm__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -16,6 +21,7 @@
 #include "gfx/pixel_ops.h"
 #include "gfx/scale.h"
 #include "gfx/scale_kernels.h"
+#include "support/scale_weights.h"
 
 namespace gfx {
 
@@ -208,23 +214,7 @@ TEST_P(BlendKernels, EveryChannelValueAndAlphaAgree) {
     }
 }
 
-// Random weights summing to SCALE_WEIGHT_ONE over `real` taps, then zeros up
-// to `total`; now and then a single full weight.
-std::vector<std::uint8_t> random_weights(std::mt19937& engine, int real, int total) {
-    std::vector<std::uint8_t> weights(static_cast<std::size_t>(total), 0);
-    if (word(engine) % 7 == 0) {
-        weights[word(engine) % real] = SCALE_WEIGHT_ONE;
-        return weights;
-    }
-    std::uint32_t left = SCALE_WEIGHT_ONE;
-    for (int k = 0; k + 1 < real; ++k) {
-        const std::uint32_t weight = word(engine) % (left + 1);
-        weights[k] = static_cast<std::uint8_t>(weight);
-        left -= weight;
-    }
-    weights[real - 1] = static_cast<std::uint8_t>(left);
-    return weights;
-}
+using testing_support::random_weights;
 
 TEST_P(ScaleKernels, RowPassMatchesTheScalarReference) {
     const kernels::ScaleRowsKernel kernel = set().scale_rows;
@@ -353,6 +343,27 @@ INSTANTIATE_TEST_SUITE_P(Vector, ScaleKernels, ::testing::ValuesIn(built_isas(fa
                          isa_param_name);
 INSTANTIATE_TEST_SUITE_P(Every, SolidColorKernels, ::testing::ValuesIn(built_isas(true)),
                          isa_param_name);
+
+// The set the program draws with is the fastest one the build holds that this
+// processor runs, the processor asked here on its own: AVX2 where it says it
+// has it, else SSE2 on x86-64; NEON on arm64, and on 32-bit ARM where the
+// kernel reports it; the scalar set everywhere else.
+TEST(KernelSet, ChosenSetIsTheFastestTheProcessorRuns) {
+    Isa expected = Isa::Scalar;
+#if defined(__x86_64__)
+    if (kernels::kernel_set(Isa::Sse2) != nullptr) expected = Isa::Sse2;
+    if (kernels::kernel_set(Isa::Avx2) != nullptr && __builtin_cpu_supports("avx2")) {
+        expected = Isa::Avx2;
+    }
+#elif defined(__aarch64__)
+    if (kernels::kernel_set(Isa::Neon) != nullptr) expected = Isa::Neon;
+#elif defined(__arm__)
+    if (kernels::kernel_set(Isa::Neon) != nullptr && (getauxval(AT_HWCAP) & HWCAP_NEON) != 0) {
+        expected = Isa::Neon;
+    }
+#endif
+    EXPECT_EQ(kernels::best_kernel_set().isa, expected);
+}
 
 }  // namespace
 }  // namespace gfx

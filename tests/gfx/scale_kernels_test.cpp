@@ -11,6 +11,7 @@
 #include "gfx/blend_kernels.h"
 #include "gfx/cpu.h"
 #include "gfx/kernel_set.h"
+#include "support/scale_weights.h"
 
 namespace gfx {
 namespace {
@@ -23,17 +24,7 @@ std::vector<std::uint32_t> random_pixels(std::mt19937& engine, int count) {
     return pixels;
 }
 
-// Weights for `taps` taps summing to 255, `real` of them non-zero at most.
-std::vector<std::uint8_t> random_weights(std::mt19937& engine, int real, int taps) {
-    std::vector<std::uint8_t> weights(static_cast<std::size_t>(taps), 0);
-    std::uint32_t left = 255;
-    for (int k = 0; k + 1 < real; ++k) {
-        weights[k] = static_cast<std::uint8_t>(engine() % (left + 1));
-        left -= weights[k];
-    }
-    weights[real - 1] = static_cast<std::uint8_t>(left);
-    return weights;
-}
+using testing_support::random_weights;
 
 // Tables for `count` output pixels whose starts rise by random steps of at
 // most `max_step` source pixels, with the shuffle layout when the steps

@@ -70,6 +70,30 @@ TEST(Surface, SurfacesForOverwriteHoldEveryPixelWrittenAndCopyWhole) {
     }
 }
 
+// Large blocks are mapped on their own, their pixels at the start of the map:
+// a huge-page boundary for those written whole at once, a page boundary for
+// cleared ones. A block from the heap starts behind the heap's own header,
+// off those boundaries.
+TEST(Surface, LargeSurfacesAreMappedOnTheirOwn) {
+    constexpr std::uintptr_t PAGE = 4096;
+    constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+    struct Case {
+        int w;
+        int h;
+        bool for_overwrite;
+        std::uintptr_t boundary;
+    };
+    for (const Case c : {Case{1921, 1237, true, HUGE_PAGE}, Case{1920, 1080, false, PAGE},
+                         // 1 MiB and some: mapped, but too small for huge pages.
+                         Case{1024, 257, true, PAGE}}) {
+        const Surface surface = c.for_overwrite
+                                    ? Surface::create_for_overwrite(c.w, c.h, PixelFormat::Opaque)
+                                    : Surface::create(c.w, c.h, PixelFormat::Opaque);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(surface.row(0)) % c.boundary, 0u)
+            << c.w << "x" << c.h;
+    }
+}
+
 TEST(Surface, OpaqueSurfacesKeepTheirAlphaByteAt255) {
     Surface surface = Surface::create(2, 2, PixelFormat::Opaque);
     surface.set_pixel(0, 0, {1, 2, 3, 4});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/blit.h"
+#include "gfx/pixel_ops.h"
 #include "gfx/random.h"
 #include "layers/soft_disc.h"
 #include "support/test_plate.h"
@@ -64,7 +65,7 @@ TEST(Fog, BandsSitWhereTheTableSays) {
 }
 
 // A band whose every column has its own colour, fully opaque in alpha.
-gfx::Surface striped_layer(int w, int height) {
+gfx::Sprite striped_layer(int w, int height) {
     gfx::Surface layer = gfx::Surface::create(w, height, gfx::PixelFormat::Alpha);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -73,7 +74,7 @@ gfx::Surface striped_layer(int w, int height) {
                              static_cast<std::uint8_t>(y), 255});
         }
     }
-    return layer;
+    return gfx::Sprite(std::move(layer));
 }
 
 TEST(FogBank, OffsetStaysWithinTheWidthForBothDirections) {
@@ -128,52 +129,27 @@ TEST(FogBank, ZeroDtStillDrawsAndZeroWidthIsHarmless) {
     EXPECT_EQ(bank.off(), 0.0);
     EXPECT_EQ(screen.pixel(5, 1), (gfx::Rgba{5, 1, 1, 255}));
 
-    FogBank empty(gfx::Surface::create(0, 3, gfx::PixelFormat::Alpha), 0, 0, 50);
+    FogBank empty(gfx::Sprite(gfx::Surface::create(0, 3, gfx::PixelFormat::Alpha)), 0, 0, 50);
     empty.step(screen, DT_30);
     EXPECT_EQ(empty.off(), 0.0);
 }
 
-TEST(FeatherTopEdge, ScalesEachRowLinearlyToFullAtFourFifths) {
-    constexpr int BAND_H = 244;
-    gfx::Surface band = gfx::Surface::create(5, BAND_H, gfx::PixelFormat::Alpha);
-    band.fill(gfx::with_alpha(FOG_TINT, 255));
-    feather_top_edge(band.view());
-    struct Row {
-        int y;
-        int alpha;
-    };
-    for (const Row row :
-         {Row{0, 0}, Row{1, 1}, Row{4, 5}, Row{195, 254}, Row{196, 255}, Row{243, 255}}) {
-        for (int x = 0; x < 5; ++x) {
-            EXPECT_EQ(band.pixel(x, row.y),
-                      gfx::with_alpha(FOG_TINT, static_cast<std::uint8_t>(row.alpha)))
-                << "row " << row.y;
-        }
-    }
-}
-
-// A band cut from a larger surface is feathered from its own top row, and the
-// rows around it are left as they were.
-TEST(FeatherTopEdge, FeathersOnlyTheRowsOfTheViewFromItsTop) {
-    constexpr int TOP = 3;
-    constexpr int BAND_H = 10;
-    gfx::Surface surface = gfx::Surface::create(4, TOP + BAND_H + 2, gfx::PixelFormat::Alpha);
-    surface.fill(gfx::with_alpha(FOG_TINT, 255));
-    feather_top_edge(surface.view().sub({0, TOP, 4, BAND_H}));
-    for (int y = 0; y < surface.height(); ++y) {
-        const int in_band = y - TOP;
-        // 255 × in_band / 8, truncated, down to the band's first row.
-        const int alpha = in_band < 0 || in_band >= BAND_H ? 255 : std::min(255, in_band * 255 / 8);
-        for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(surface.pixel(x, y),
-                      gfx::with_alpha(FOG_TINT, static_cast<std::uint8_t>(alpha)))
-                << "row " << y;
-        }
+// The feather as the arithmetic states it: row yy of a band band_h rows high
+// keeps int(255·min(1, yy / (0.8·band_h))) / 255 of its alpha.
+void feather_top_edge(const gfx::SurfaceView& band) {
+    const int band_h = band.height();
+    for (int yy = 0; yy < band_h; ++yy) {
+        const double ramp = std::min(1.0, yy / (band_h * 0.8));
+        const auto kept = static_cast<std::uint8_t>(static_cast<int>(255 * ramp));
+        // White colour channels multiply the colours by 255/255: only the alpha changes.
+        const std::uint32_t mask = gfx::pack({255, 255, 255, kept});
+        std::uint32_t* row = band.row(yy);
+        for (int x = 0; x < band.width(); ++x) row[x] = gfx::multiply_pixel(mask, row[x]);
     }
 }
 
 TEST(BuildFog, TopRowIsTransparentAndColoursAreTheTint) {
-    const gfx::Surface band = build_fog(300, 90, 40, 67, 8, 30, 32, FOG_TINT);
+    const gfx::Surface band = build_fog(300, 90, 40, 67, 8, 30, 32, FOG_TINT).pixels();
     ASSERT_EQ(band.width(), 300);
     ASSERT_EQ(band.height(), 90);
     int tinted = 0;
@@ -228,7 +204,7 @@ TEST(BuildFog, SameBandAsBlendingTheBlobsOntoAlphaAndFeathering) {
             }
         }
         const gfx::Surface band =
-            build_fog(b.w, b.band_h, b.density, b.seed, b.rmin, b.rmax, b.alpha, FOG_TINT);
+            build_fog(b.w, b.band_h, b.density, b.seed, b.rmin, b.rmax, b.alpha, FOG_TINT).pixels();
         EXPECT_TRUE(testing_support::same_pixels(band, expected)) << b.w << "x" << b.band_h;
     }
 }
@@ -242,7 +218,7 @@ TEST(BuildFog, BlobsWrapAcrossTheSideEdges) {
     int straddling = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const gfx::Surface band = build_fog(W, BAND_H, 1, seed, 20, 20, 255, FOG_TINT);
+        const gfx::Surface band = build_fog(W, BAND_H, 1, seed, 20, 20, 255, FOG_TINT).pixels();
         std::vector<bool> used(W, false);
         for (int x = 0; x < W; ++x) {
             for (int y = 0; y < BAND_H; ++y) used[x] = used[x] || band.pixel(x, y).a > 0;
