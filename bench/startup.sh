@@ -3,8 +3,12 @@
 # the time from launch to the first picture it presents, and its peak
 # resident memory, at 1280x720, 1920x1080 and 3840x2160.
 #
-#   bench/startup.sh [-r ROUNDS] [-z WxH,...] PROGRAM...
+#   bench/startup.sh [-c [-t MB/s]] [-r ROUNDS] [-z WxH,...] PROGRAM...
 #
+#   -c  cold: the page cache dropped before every launch (root only), so the
+#       program, its libraries and its painting come from the disk
+#   -t  with -c: the programs read the disk at no more than this many MB/s
+#       (10^6 bytes), as from an SD card; root and cgroup v1's blkio
 #   -r  launches of every program per size (default 8)
 #   -z  sizes, comma-separated (default 1280x720,1920x1080,3840x2160)
 #
@@ -22,10 +26,14 @@ set -euo pipefail
 
 rounds=8
 sizes="1280x720,1920x1080,3840x2160"
+cold=0
+throttle=""
 usage() { awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"; }
 
-while getopts "r:z:h" option; do
+while getopts "ct:r:z:h" option; do
     case "$option" in
+        c) cold=1 ;;
+        t) throttle="$OPTARG" ;;
         r) rounds="$OPTARG" ;;
         z) sizes="$OPTARG" ;;
         h) usage; exit 0 ;;
@@ -47,6 +55,14 @@ for program in "$@"; do
         exit 2
     fi
 done
+if ((cold)) && [[ ! -w /proc/sys/vm/drop_caches ]]; then
+    echo "startup.sh: -c drops the page cache, which needs root" >&2
+    exit 2
+fi
+if [[ -n "$throttle" ]] && { ((!cold)) || [[ ! "$throttle" =~ ^[1-9][0-9]*$ ]]; }; then
+    echo "startup.sh: -t takes a whole number of MB/s, and -c with it" >&2
+    exit 2
+fi
 for tool in Xvfb cc; do
     if ! command -v "$tool" >/dev/null; then
         echo "startup.sh: $tool is needed (apt-get install xvfb gcc libx11-dev)" >&2
@@ -56,11 +72,13 @@ done
 
 scratch="$(mktemp -d)"
 server_pid=""
+throttled=""
 cleanup() {
     if [[ -n "$server_pid" ]]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
     fi
+    if [[ -n "$throttled" ]]; then rmdir "$throttled" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -69,11 +87,24 @@ trap 'exit 130' INT TERM
 probe="$scratch/startup_probe"
 cc -O2 -o "$probe" "$(dirname "$0")/startup_probe.c" -lX11
 
+# A blkio group whose reads from the disk under the first program are held
+# to the rate; each launch's probe joins it, and the program with it.
+if [[ -n "$throttle" ]]; then
+    throttled="/sys/fs/cgroup/blkio/ravelmoor-startup-$$"
+    if ! mkdir "$throttled" 2>/dev/null; then
+        throttled=""
+        echo "startup.sh: -t needs cgroup v1's blkio controller at /sys/fs/cgroup/blkio" >&2
+        exit 2
+    fi
+    device="$(stat -L -c '%Hd:%Ld' "$1")"
+    echo "$device $((throttle * 1000000))" >"$throttled/blkio.throttle.read_bps_device"
+fi
+
 # Starts Xvfb at $1 (WxH) on a free display that it picks; sets server_pid and display.
 start_server() {
     local size="$1" ready="$scratch/display"
     : >"$ready"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$ready" 2>"$scratch/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$ready" 2>"$scratch/xvfb.log" &
     server_pid=$!
     for _ in $(seq 100); do
         if [[ -s "$ready" ]] && grep -q '^[0-9]' "$ready"; then
@@ -101,7 +132,14 @@ for size in "${size_list[@]}"; do
     for round in $(seq "$rounds"); do
         for index in $(seq 0 $(($# - 1))); do
             program="${*:$((index + 1)):1}"
-            read -r ms kb cpu < <(DISPLAY="$display" "$probe" "$program" "$width" "$height")
+            if ((cold)); then
+                sync
+                echo 3 >/proc/sys/vm/drop_caches
+            fi
+            read -r ms kb cpu < <(
+                if [[ -n "$throttled" ]]; then echo "$BASHPID" >"$throttled/cgroup.procs"; fi
+                DISPLAY="$display" exec "$probe" "$program" "$width" "$height"
+            )
             printf '%-10s %-5s %-9s %-7s %-7s %s\n' "$size" "$round" "$ms" "$cpu" "$((kb / 1024))" \
                 "$program"
             echo "$size $index $ms $kb $cpu" >>"$scratch/results"

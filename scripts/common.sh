@@ -7,16 +7,21 @@ RAVELMOOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RAVELMOOR_BUILD="${RAVELMOOR_BUILD:-$RAVELMOOR_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
-                libx11-dev libgtest-dev libbenchmark-dev)
-# The window tests need Xvfb, and Xorg's dummy driver for two monitors; the
-# install tests check the hack description, the manual page and the desktop
-# entry with their own tools, and build the Debian package and the RPM (rpm
-# gives rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
+# What building and running the program needs: the compiler and CMake, and
+# the development files of the libraries it links (libpng-dev brings zlib's,
+# libsdl2-dev those of the X extensions SDL uses).
+PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev)
+# What the tests and the benchmarks add: Google Test and Google Benchmark, and
+# zlib, with which the tests write PNG files byte by byte. The window tests
+# need Xvfb, and Xorg's dummy driver for two monitors; the install tests
+# check the hack description, the manual page and the desktop entry with
+# their own tools, and build the Debian package and the RPM (rpm gives
+# rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
 # loader's fuzz target (libFuzzer) and the painting tool a second time;
 # clang-format checks the layout of the sources; dbus-x11 gives libdbus the
 # autolaunch that a run without a session bus must not trigger.
-TEST_PACKAGES=(xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
+               xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
                clang-format dbus-x11)
 
@@ -36,6 +41,47 @@ cross_packages() {
     for package in "${CROSS_TARGET_PACKAGES[@]}"; do echo "$package:$architecture"; done
 }
 
+# Where the set-up's steps write their output: a line a step goes to the
+# terminal, the rest to a file named there when the step fails.
+RAVELMOOR_LOGS="${RAVELMOOR_LOGS:-$RAVELMOOR_BUILD/logs}"
+SCRIPT_NAME="$(basename "$0")"
+
+# step <log name> <what it does> <command...>: runs the command with its
+# output in $RAVELMOOR_LOGS/<log name>.log; when it fails, says so with the
+# log's last lines and where the rest is, and ends the script with its status.
+step() {
+    local name="$1" what="$2"
+    shift 2
+    mkdir -p "$RAVELMOOR_LOGS"
+    local log="$RAVELMOOR_LOGS/$name.log"
+    echo "$what" >&2
+    local status=0
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    if ((status != 0)); then
+        {
+            echo "$SCRIPT_NAME: that step failed (status $status); the end of its log:"
+            tail -n 15 "$log" | sed 's/^/    /'
+            echo "$SCRIPT_NAME: the whole log is $log"
+        } >&2
+        exit "$status"
+    fi
+}
+
+# The command that runs its arguments as root: none as root, else sudo. With
+# neither, says in one line what to do instead (naming what it was for) and
+# ends the script.
+as_root_prefix() {
+    local instead="$1"
+    if [[ "$(id -u)" -eq 0 ]]; then
+        AS_ROOT=()
+    elif command -v sudo >/dev/null; then
+        AS_ROOT=(sudo)
+    else
+        echo "$SCRIPT_NAME: this needs root and there is no sudo: run it as root, or first $instead" >&2
+        exit 1
+    fi
+}
+
 # ensure_architecture <architecture>: lets dpkg install that architecture's
 # packages beside the machine's own (the next ensure_packages then refreshes
 # the package lists, since that architecture's packages are missing).
@@ -43,10 +89,9 @@ ensure_architecture() {
     local architecture="$1"
     [[ "$architecture" == "$(dpkg --print-architecture)" ]] && return 0
     dpkg --print-foreign-architectures | grep -qx "$architecture" && return 0
-    local sudo=()
-    if [[ "$(id -u)" -ne 0 ]]; then sudo=(sudo); fi
+    as_root_prefix "run: dpkg --add-architecture $architecture"
     echo "Adding the $architecture architecture to dpkg" >&2
-    "${sudo[@]}" dpkg --add-architecture "$architecture"
+    "${AS_ROOT[@]}" dpkg --add-architecture "$architecture"
 }
 
 # Installs the Debian packages among "$@" that are missing. The package lists
@@ -60,11 +105,12 @@ ensure_packages() {
         fi
     done
     ((${#missing[@]} == 0)) && return 0
-    local sudo=()
-    if [[ "$(id -u)" -ne 0 ]]; then sudo=(sudo); fi
-    echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    as_root_prefix "install these packages: apt-get install ${missing[*]}"
+    # sudo asks for a password on the terminal itself, not on the output the log takes.
+    step apt-update "Refreshing the package lists (apt-get update)" "${AS_ROOT[@]}" apt-get update
+    step apt-install "Installing ${#missing[@]} packages: ${missing[*]}" \
+        "${AS_ROOT[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # configure_and_build <build dir> [cmake options...]: every target
@@ -75,8 +121,16 @@ configure_and_build() {
     cmake --build "$build_dir" -j "$JOBS"
 }
 
-# build_program: the Release program and its painting only
+# build_program: the Release program and its painting only. A build
+# directory made here leaves the tests and benchmarks out, whose libraries
+# the program does not need; one configured before keeps its choice.
 build_program() {
-    cmake -S "$RAVELMOOR_ROOT" -B "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release
-    cmake --build "$RAVELMOOR_BUILD" -j "$JOBS" --target ravelmoor
+    local options=(-DCMAKE_BUILD_TYPE=Release)
+    if [[ ! -f "$RAVELMOOR_BUILD/CMakeCache.txt" ]]; then
+        options+=(-DRAVELMOOR_TESTS=OFF -DRAVELMOOR_BENCH=OFF)
+    fi
+    step configure "Configuring the build in $RAVELMOOR_BUILD" \
+        cmake -S "$RAVELMOOR_ROOT" -B "$RAVELMOOR_BUILD" "${options[@]}"
+    step build "Building the program and painting its picture (a few minutes the first time)" \
+        cmake --build "$RAVELMOOR_BUILD" -j "$JOBS" --target ravelmoor
 }

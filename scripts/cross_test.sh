@@ -36,7 +36,7 @@ EMULATOR_TIMEOUTS='Scene.BandByBandDrawsEveryFrameExactlyAsOneWholeBand'
 
 ensure_architecture "$ARCHITECTURE"
 # shellcheck disable=SC2046  # one package a word
-ensure_packages "${BUILD_PACKAGES[@]}" $(cross_packages "$ARCHITECTURE")
+ensure_packages "${PROGRAM_PACKAGES[@]}" $(cross_packages "$ARCHITECTURE")
 
 if [[ ! -x "$RAVELMOOR_BUILD/ravelmoor" || ! -f "$RAVELMOOR_BUILD/plate.png" ]]; then
     echo "== Native Release build (for the painting and the capture to compare with)" >&2

@@ -16,7 +16,7 @@ FUZZ_BUILD="${RAVELMOOR_FUZZ_BUILD:-$RAVELMOOR_ROOT/build-fuzz}"
 CLANG_BUILD="${RAVELMOOR_CLANG_BUILD:-$RAVELMOOR_ROOT/build-clang}"
 FUZZ_SECONDS="${RAVELMOOR_FUZZ_SECONDS:-60}"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${PROGRAM_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 echo "== clang-format" >&2
 # The C++ sources git tracks (every one below the source folders outside a checkout).
@@ -32,7 +32,8 @@ cmake -S "$RAVELMOOR_ROOT" -B "$CLANG_BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAK
 cmake --build "$CLANG_BUILD" -j "$JOBS" --target paint_plate
 
 echo "== Release build and tests" >&2
-configure_and_build "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVELMOOR_WERROR=ON
+configure_and_build "$RAVELMOOR_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVELMOOR_WERROR=ON \
+    -DRAVELMOOR_TESTS=ON -DRAVELMOOR_BENCH=ON
 # The tests paint with both tools and compare the files byte for byte.
 RAVELMOOR_OTHER_PAINT_PLATE="$CLANG_BUILD/tools/paint_plate" \
     ctest --test-dir "$RAVELMOOR_BUILD" --output-on-failure -j "$JOBS"

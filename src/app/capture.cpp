@@ -78,6 +78,9 @@ CapturePlan plan_capture(double seconds) {
                 {static_cast<int>(CAPTURE_FPS * time_stamp), shot_name(time_stamp)});
         }
     }
+    for (const Shot& shot : plan.shots) {
+        if (shot.frame < plan.total) plan.drawn = shot.frame + 1;
+    }
     return plan;
 }
 
@@ -95,10 +98,15 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     // program at once, however long the painting takes to decode: nothing
     // has been written yet that could be left half done.
     set_video_hint(VideoHint::NoSignalHandlers, "1");
+    // The frames only go to files. Where a user names a real driver, SDL
+    // would otherwise reach the window's pixels through OpenGL, loading a
+    // GL library and its drivers for nothing; only Wayland has no other way.
+    set_video_hint(VideoHint::FramebufferAcceleration, "0");
     // An empty value counts as none: SDL would take it as "any driver" and
     // open a window on the user's display.
     set_when_unset("SDL_VIDEODRIVER", "dummy");
     VideoSession video;
+    use_driver_framebuffer();
     Display display = Display::open_capture(w, h);
     Scene scene(w, h, located_plate());
     create_output_directory(out_dir);
@@ -117,11 +125,13 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     DT = dt;
     gfx::fix_process_random(CAPTURE_RANDOM_SEED);
     auto next_shot = plan.shots.begin();
-    for (int i = 0; i < plan.total; ++i) {
-        if (const int signal = interrupts.caught()) {
-            std::cerr << "ravelmoor: capture interrupted\n";
-            return 128 + signal;
-        }
+    const auto interrupted = [&interrupts] {
+        const int signal = interrupts.caught();
+        if (signal != 0) std::cerr << "ravelmoor: capture interrupted\n";
+        return signal;
+    };
+    for (int i = 0; i < plan.drawn; ++i) {
+        if (const int signal = interrupted()) return 128 + signal;
         const gfx::SurfaceView screen = display.begin_frame();
         scene.step(screen, i * dt);
         // Shots are in frame order, so only the next one can match.
@@ -133,6 +143,8 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
         }
         display.end_frame(Presentation::Keep);
     }
+    // A signal that came while the last file was written still counts.
+    if (const int signal = interrupted()) return 128 + signal;
     return 0;
 }
 

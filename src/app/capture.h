@@ -5,6 +5,9 @@
 // "saved <name>" for each. Same arguments, same images (except where a leaf
 // has re-entered the screen at a position of its own choosing).
 //
+// Frames after the last one written show in no file, so the capture stops
+// there: a duration that reaches no shot draws nothing.
+//
 // Exit status: 0 when the last frame is drawn; 1 with a diagnostic when the
 // painting is missing or a directory or file cannot be written; 128 + the
 // signal's number (130, 143) when Ctrl-C or SIGTERM stops it between frames.
@@ -37,10 +40,13 @@ struct Shot {
 };
 
 struct CapturePlan {
-    int total = 0;  // frames drawn: 0 .. total - 1
+    int total = 0;  // frames the duration spans: 0 .. total - 1
     // Every time stamp below the duration; one whose frame is not below
     // `total` is never drawn, so never written.
     std::vector<Shot> shots;
+    // Frames drawn: 0 up to the last shot written. Those after it would show
+    // in no file, so the capture stops there; 0 when no shot is written.
+    int drawn = 0;
 };
 
 // int(seconds × 60), or nothing when that is not finite or does not fit an int.

@@ -1,5 +1,7 @@
 #include "app/run_main.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <new>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
+#include "platform/last_words.h"
 
 namespace ravelmoor {
 
@@ -74,6 +77,10 @@ int run_mode(const CommandLine& command_line) {
 // SDL from looking further. A bus the session names is left alone.
 void never_autolaunch_a_bus() { set_when_unset("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null"); }
 
+// The line a failed run ends with. A standard error that nobody reads must
+// not keep the run from ending.
+void say_why(const std::string& line) { write_last_words(STDERR_FILENO, line.data(), line.size()); }
+
 }  // namespace
 
 int run_main(const std::vector<std::string>& argv) {
@@ -82,16 +89,16 @@ int run_main(const std::vector<std::string>& argv) {
         return run_mode(
             read_command_line(argv, environment_value(std::string(WINDOW_ID_VARIABLE).c_str())));
     } catch (const PlateNotFound& missing) {
-        std::cerr << missing.what() << '\n';
+        say_why(std::string(missing.what()) + '\n');
     } catch (const std::bad_alloc&) {
-        std::cerr << "ravelmoor: out of memory\n";
+        say_why("ravelmoor: out of memory\n");
     } catch (const std::exception& failure) {
         std::string text = failure.what();
         // A library that failed without a word still gets one.
         if (text.empty() || text.ends_with(": ")) {
             text += "(no reason given)";
         }
-        std::cerr << "ravelmoor: " << gfx::printable_text(text) << '\n';
+        say_why("ravelmoor: " + gfx::printable_text(text) + '\n');
     }
     return FAILURE_STATUS;
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -50,7 +52,56 @@ std::filesystem::path temporary_name_beside(const std::filesystem::path& path) {
     return temporary;
 }
 
+// The temporary names an abrupt end must remove: a descriptor of the
+// directory and the name in it, so that neither a changed working directory
+// nor a renamed parent sends the removal elsewhere. A few files are written
+// at once at most; one found no free slot stays behind only if the process
+// ends abruptly while it is written.
+struct UnfinishedFile {
+    // -1 while free, -2 while being filled in, else the directory's descriptor.
+    std::atomic<int> directory{-1};
+    std::array<char, NAME_MAX + 1> name{};
+};
+constexpr int FREE_SLOT = -1;
+constexpr int FILLING_SLOT = -2;
+std::array<UnfinishedFile, 4> unfinished_files;
+
+int remember_unfinished(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.size() > NAME_MAX) return -1;
+    for (std::size_t slot = 0; slot < unfinished_files.size(); ++slot) {
+        UnfinishedFile& file = unfinished_files[slot];
+        int expected = FREE_SLOT;
+        if (!file.directory.compare_exchange_strong(expected, FILLING_SLOT)) continue;
+        std::filesystem::path directory = path.parent_path();
+        if (directory.empty()) directory = ".";
+        const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            file.directory = FREE_SLOT;
+            return -1;
+        }
+        file.name.fill('\0');
+        name.copy(file.name.data(), name.size());
+        file.directory = fd;
+        return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+void forget_unfinished(int slot) {
+    if (slot < 0) return;
+    const int fd = unfinished_files[static_cast<std::size_t>(slot)].directory.exchange(FREE_SLOT);
+    if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
+
+void remove_unfinished_files() {
+    for (UnfinishedFile& file : unfinished_files) {
+        const int fd = file.directory.load();
+        if (fd >= 0) ::unlinkat(fd, file.name.data(), 0);
+    }
+}
 
 // Where the file system allows, the file has no name at all until it is
 // complete (O_TMPFILE), so a process killed while writing leaves nothing
@@ -73,7 +124,7 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& final_path) {
         std::filesystem::path temporary = temporary_name_beside(final_path);
         fd_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ >= 0) {
-            name_ = std::move(temporary);
+            name_temporary(std::move(temporary));
             return;
         }
         if (errno != EEXIST) throw io_error(final_path, std::strerror(errno));
@@ -84,6 +135,17 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& final_path) {
 TemporaryFile::~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !name_.empty()) ::unlink(name_.c_str());
+    forget_temporary();
+}
+
+void TemporaryFile::name_temporary(std::filesystem::path path) {
+    name_ = std::move(path);
+    unfinished_slot_ = remember_unfinished(name_);
+}
+
+void TemporaryFile::forget_temporary() {
+    forget_unfinished(unfinished_slot_);
+    unfinished_slot_ = -1;
 }
 
 OpenFile TemporaryFile::open_stream(const std::filesystem::path& final_path) const {
@@ -110,7 +172,7 @@ void TemporaryFile::commit(const std::filesystem::path& final_path) {
         for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && name_.empty(); ++attempt) {
             std::filesystem::path temporary = temporary_name_beside(final_path);
             if (link_to(temporary)) {
-                name_ = std::move(temporary);
+                name_temporary(std::move(temporary));
             } else if (errno != EEXIST) {
                 throw io_error(final_path, std::strerror(errno));
             }
@@ -121,6 +183,8 @@ void TemporaryFile::commit(const std::filesystem::path& final_path) {
         throw io_error(final_path, std::strerror(errno));
     }
     committed_ = true;
+    // The name is the final one now, and the file whole.
+    forget_temporary();
 }
 
 std::string TemporaryFile::proc_path() const { return "/proc/self/fd/" + std::to_string(fd_); }

@@ -33,12 +33,23 @@ class TemporaryFile {
 
   private:
     std::string proc_path() const;
+    // Gives the file its temporary name `path`, where an abrupt end can find it.
+    void name_temporary(std::filesystem::path path);
+    void forget_temporary();
     // Links the unnamed file at `path`; false with errno set if it cannot.
     bool link_to(const std::filesystem::path& path) const;
 
     int fd_ = -1;
     std::filesystem::path name_;  // empty while the file has no name
+    int unfinished_slot_ = -1;    // where remove_unfinished_files() finds the name, or -1
     bool committed_ = false;
 };
+
+// Removes the temporary names of the files still being written, for a
+// process that must end at once (_exit after a signal) and would otherwise
+// leave a partial file behind where the file system has no O_TMPFILE. Only
+// async-signal-safe calls, so a signal handler may use it; the temporary
+// files are then no use to anyone, and the process must not go on.
+void remove_unfinished_files();
 
 }  // namespace gfx

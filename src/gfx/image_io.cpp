@@ -157,12 +157,6 @@ class PngReadStruct {
         // and kept, a compressed one could inflate to megabytes, hundreds of
         // times over in one file.
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-#ifdef PNG_IGNORE_ADLER32
-        // Every byte of the compressed stream is under its chunk's CRC, which
-        // libpng checks; zlib's own sum over the 25 MB the painting inflates
-        // to would only add a second pass at start-up.
-        png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
     }
     ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngReadStruct(const PngReadStruct&) = delete;
@@ -274,9 +268,7 @@ bool encode_png(PngContext& context, const SurfaceView& surface, PngCompression 
     }
     png_set_write_fn(png, &context, write_to_file, flush_file);
     png_set_compression_level(png, static_cast<int>(compression));
-    // Without compression a filter gains nothing and costs the reader its undoing.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                   compression == PngCompression::Stored ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width()),
                  static_cast<png_uint_32>(surface.height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
@@ -412,7 +404,15 @@ Surface decode_opaque_png(std::FILE* file, const std::filesystem::path& name,
     return PngRows(file, name, limits).read_all();
 }
 
-OpenFile open_image_file(const std::filesystem::path& path) { return open_regular_file(path); }
+OpenFile open_image_file(const std::filesystem::path& path) {
+    File file = open_regular_file(path);
+    // The file is read whole soon after. Asked for now, it comes in from slow
+    // storage while the program starts its display, and ahead of the decoder
+    // rather than a piece at a time as it asks; a kernel that declines only
+    // leaves the reads as they were.
+    static_cast<void>(::posix_fadvise(::fileno(file.get()), 0, 0, POSIX_FADV_WILLNEED));
+    return file;
+}
 
 Surface load_opaque_image(const std::filesystem::path& path, const ImageLimits& limits) {
     const File file = open_regular_file(path);

@@ -70,14 +70,13 @@ class PngRows {
     std::unique_ptr<State> state_;
 };
 
-// zlib's compression level for save_png. Fast (level 1, the Sub filter)
-// encodes a 1280 × 720 frame several times faster than libpng's defaults, for
-// files a little larger: proof frames are written often and kept briefly.
-// Stored (level 0, no filter) is for the painting, which is decoded at every
-// start before the first picture: zlib copies its 25 MB in 11 ms where it
-// inflated the 6.8 MB of level 6 in 74, and no filter is left to undo; the
-// saver's start took 70-80 ms less CPU at every screen size.
-enum class PngCompression : std::uint8_t { Stored = 0, Fast = 1 };
+// zlib's compression level for save_png, always with the Sub filter. Fast
+// (level 1) encodes a 1280 × 720 frame several times faster than libpng's
+// defaults, for files a little larger: proof frames are written often and
+// kept briefly. Small (level 6) is for the painting that ships: 6.8 MB where
+// stored it takes 25 MB, 0.45 s more to read from an SD card's 40 MB/s
+// against some 65 ms of inflating (docs/performance.md).
+enum class PngCompression : std::uint8_t { Fast = 1, Small = 6 };
 
 // Writes the surface as an 8-bit RGB PNG, mode 0644 before the umask. The
 // file appears complete or not at all, and never through a symlink planted

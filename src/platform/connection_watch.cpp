@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <utility>
+
+#include "platform/last_words.h"
 
 namespace ravelmoor {
 
@@ -29,6 +33,61 @@ std::string one_line(const std::string& text) {
         joined += line;
     }
     return joined;
+}
+
+// A crash while the libraries' lines go to the pipe would leave nothing on
+// the terminal: neither what they printed nor a sanitizer's report. While a
+// watch lives, these signals first put standard error back and pass on what
+// the pipe holds, with a line of ours; the fault then happens again under
+// the action that was there before (a core dump, or a sanitizer's handler).
+constexpr std::array<int, 5> CRASH_SIGNALS = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// A handler can only reach static storage: the watch's descriptors and the
+// actions it replaced. One watch at a time.
+std::atomic<int> crash_saved_error{-1};
+std::atomic<int> crash_pipe_read{-1};
+std::array<struct sigaction, CRASH_SIGNALS.size()> crash_previous{};
+
+void forward_on_crash(int signal, siginfo_t* info, void*) {
+    const int saved = crash_saved_error.exchange(-1);
+    const int pipe_read = crash_pipe_read.exchange(-1);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        std::array<char, 256> buffer{};
+        ssize_t count = 0;
+        while (pipe_read >= 0 && (count = read(pipe_read, buffer.data(), buffer.size())) > 0) {
+            write_last_words(STDERR_FILENO, buffer.data(), static_cast<std::size_t>(count));
+        }
+        static constexpr char LINE[] = "ravelmoor: crashed while connecting to the display\n";
+        write_last_words(STDERR_FILENO, LINE, sizeof LINE - 1);
+    }
+    for (std::size_t index = 0; index < CRASH_SIGNALS.size(); ++index) {
+        if (CRASH_SIGNALS[index] == signal) sigaction(signal, &crash_previous[index], nullptr);
+    }
+    // A fault comes back when the handler returns; a signal someone sent
+    // has to be sent again.
+    if (info == nullptr || info->si_code <= 0) raise(signal);
+}
+
+void forward_crashes(int saved_error, int pipe_read) {
+    crash_saved_error = saved_error;
+    crash_pipe_read = pipe_read;
+    struct sigaction action {};
+    action.sa_sigaction = forward_on_crash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    for (std::size_t index = 0; index < CRASH_SIGNALS.size(); ++index) {
+        sigaction(CRASH_SIGNALS[index], &action, &crash_previous[index]);
+    }
+}
+
+void stop_forwarding_crashes() {
+    // Only the handlers this watch put in place go; one that ran has put the
+    // previous action back itself.
+    if (crash_saved_error.exchange(-1) < 0) return;
+    crash_pipe_read = -1;
+    for (std::size_t index = 0; index < CRASH_SIGNALS.size(); ++index) {
+        sigaction(CRASH_SIGNALS[index], &crash_previous[index], nullptr);
+    }
 }
 
 }  // namespace
@@ -55,6 +114,9 @@ ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds
         saved_error_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
         if (saved_error_ >= 0 && dup2(ends[1], STDERR_FILENO) >= 0) {
             pipe_read_ = ends[0];
+            // Read without waiting, by the crash handler as by finish().
+            fcntl(pipe_read_, F_SETFL, O_NONBLOCK);
+            forward_crashes(saved_error_, pipe_read_);
         } else {
             close(ends[0]);
             if (saved_error_ >= 0) close(saved_error_);
@@ -69,8 +131,7 @@ ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds
 void ConnectionWatch::give_up(const void* context) {
     const auto* watch = static_cast<const ConnectionWatch*>(context);
     const int out = watch->saved_error_ >= 0 ? watch->saved_error_ : STDERR_FILENO;
-    [[maybe_unused]] const ssize_t written =
-        write(out, watch->no_answer_.data(), watch->no_answer_.size());
+    write_last_words(out, watch->no_answer_.data(), watch->no_answer_.size());
     _exit(1);
 }
 
@@ -80,11 +141,11 @@ std::string ConnectionWatch::finish() {
     deadline_.reset();
     std::string printed;
     if (saved_error_ >= 0) {
+        stop_forwarding_crashes();
         dup2(saved_error_, STDERR_FILENO);
         close(saved_error_);
         saved_error_ = -1;
         // Every writer's end is closed now, so the read ends.
-        fcntl(pipe_read_, F_SETFL, O_NONBLOCK);
         std::array<char, 256> buffer{};
         ssize_t count = 0;
         while ((count = read(pipe_read_, buffer.data(), buffer.size())) > 0) {

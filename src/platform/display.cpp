@@ -17,6 +17,28 @@ std::runtime_error sdl_error(const std::string& what, const std::string& fallbac
     return std::runtime_error(what + ": " + sdl_reason(fallback));
 }
 
+// SDL's Wayland driver has no software framebuffer: it makes every window
+// for EGL and shows a frame through an OpenGL texture, so without an EGL
+// driver (Mesa's draws in software where there is no GPU) no window opens,
+// and SDL's reason ("EGL not initialized") says neither what is missing nor
+// that through Xwayland the saver needs none of it.
+constexpr const char* WAYLAND_WITHOUT_EGL =
+    "a native Wayland window needs Mesa's EGL: install it (Debian: libegl1 libegl-mesa0 "
+    "libgl1-mesa-dri libopengl0; Fedora: mesa-libEGL mesa-dri-drivers libglvnd-opengl), or run the "
+    "saver through Xwayland with DISPLAY set";
+
+bool wayland_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string(driver) == "wayland";
+}
+
+// A window that did not open, with what to do about it where that is known.
+std::runtime_error window_error(const std::string& what) {
+    std::string reason = sdl_reason();
+    if (wayland_driver()) reason += " (" + std::string(WAYLAND_WITHOUT_EGL) + ")";
+    return std::runtime_error(what + ": " + reason);
+}
+
 // SDL gives a window its pixels either through the driver's own software
 // framebuffer or through a texture of an accelerated renderer; a driver
 // with neither (Wayland's, when no EGL driver is installed or the
@@ -83,7 +105,7 @@ Display Display::open_window(const std::string& caption, int x, int y, int w, in
     const std::string position = std::to_string(x) + "," + std::to_string(y);
     setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
     SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
-    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
     return Display(new Window{.sdl = window}, w, h);
 }
 
@@ -96,7 +118,8 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
                                           SDL_WINDOWPOS_UNDEFINED_DISPLAY(index), desktop.w,
                                           desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) {
-        throw sdl_error("cannot open a " + size_text(desktop.w, desktop.h) + " fullscreen window");
+        throw window_error("cannot open a " + size_text(desktop.w, desktop.h) +
+                           " fullscreen window");
     }
     return Display(new Window{.sdl = window}, desktop.w, desktop.h);
 }
@@ -104,7 +127,7 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
 Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
     SDL_Window* window =
         SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
     Display display(new Window{.sdl = window}, w, h);
     // A window manager reads the state as the window is first mapped.
     ask_fullscreen_state(display);

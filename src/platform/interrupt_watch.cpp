@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "gfx/atomic_file.h"
 #include "platform/signal_death.h"
 
 namespace ravelmoor {
@@ -31,11 +32,16 @@ bool dies_of(int signal) {
     return signal <= MAX_DYING_SIGNAL && (dying_signals & (1 << signal)) != 0;
 }
 
+// Ends the process now, on `signal`, as the run would have ended on it. A
+// file being written is left unfinished: its temporary name goes with it.
+[[noreturn]] void end_now(int signal, int status) {
+    gfx::remove_unfinished_files();
+    if (dies_of(signal)) die_of_signal(signal);
+    _exit(status);
+}
+
 void note_signal(int signal) {
-    if (exit_status >= 0) {
-        if (dies_of(signal)) die_of_signal(signal);
-        _exit(exit_status);
-    }
+    if (exit_status >= 0) end_now(signal, exit_status);
     if (caught_signal != 0) return;
     caught_signal = signal;
     if (const Deadline* deadline = late_stop) deadline->arm(grace_length);
@@ -45,8 +51,7 @@ void note_signal(int signal) {
 void end_late(const void*) {
     const int signal = caught_signal;
     if (signal == 0) return;
-    if (dies_of(signal)) die_of_signal(signal);
-    _exit(late_exit_with_signal_number != 0 ? 128 + signal : 0);
+    end_now(signal, late_exit_with_signal_number != 0 ? 128 + signal : 0);
 }
 
 void change_mask(int how, std::initializer_list<int> signals) {
@@ -102,10 +107,7 @@ void InterruptWatch::exit_at_once(int status) {
     assert(status >= 0);
     exit_status = status;
     // A signal noted just before still counts.
-    if (caught_signal != 0) {
-        if (dies_of(caught_signal)) die_of_signal(caught_signal);
-        _exit(status);
-    }
+    if (caught_signal != 0) end_now(caught_signal, status);
 }
 
 void InterruptWatch::note_only() { exit_status = -1; }

@@ -3,15 +3,18 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gfx/path_text.h"
 #include "platform/connection_watch.h"
 #include "platform/display.h"
 #include "platform/environment.h"
+#include "platform/wayland_link.h"
 #include "platform/x11_monitors.h"
 
 namespace ravelmoor {
@@ -55,38 +58,53 @@ std::string current_video_driver() {
     return driver != nullptr ? driver : "";
 }
 
-// SDL's Wayland driver has no software framebuffer of its own: it shows a
-// frame only through a texture of an accelerated renderer (OpenGL ES or
-// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
-// GPU). Read when the first window surface is made, so it may change once the
-// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-void use_driver_framebuffer() {
-    if (current_video_driver() == "wayland") {
-        set_video_hint(VideoHint::FramebufferAcceleration, "1");
+// The names in SDL's driver list, which separates them with commas and
+// compares them without regard to letter case.
+std::vector<std::string> driver_names(const std::string& drivers) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        std::size_t end = drivers.find(',', start);
+        if (end == std::string::npos) end = drivers.size();
+        std::string name = drivers.substr(start, end - start);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!name.empty()) names.push_back(std::move(name));
+        start = end + 1;
     }
+    return names;
+}
+
+std::string joined_drivers(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined.append(joined.empty() ? "" : ",").append(name);
+    return joined;
 }
 
 }  // namespace
 
 std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
-                                             std::chrono::milliseconds answer_limit) {
+                                             std::chrono::milliseconds answer_limit,
+                                             WaylandLink& wayland) {
     std::string servers;
-    if (!environment_value("SDL_VIDEODRIVER")) {
+    std::string wayland_server = "the Wayland compositor";
+    const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
+    std::string drivers = chosen.value_or("");
+    if (!chosen) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
         const std::optional<std::string> x11 = environment_value("DISPLAY");
-        const std::optional<std::string> wayland =
+        const std::optional<std::string> wayland_display =
             allowed == DisplayServers::X11 ? std::nullopt : environment_value("WAYLAND_DISPLAY");
-        std::string drivers;
         if (x11) {
             drivers = "x11";
             servers = "DISPLAY=" + *x11;
         }
-        if (wayland) {
+        if (wayland_display) {
+            // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
-            servers.append(servers.empty() ? "" : " or ")
-                .append("WAYLAND_DISPLAY=")
-                .append(*wayland);
+            wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
+            servers.append(servers.empty() ? "" : " or ").append(wayland_server);
         }
         if (drivers.empty()) {
             throw std::runtime_error(
@@ -94,12 +112,32 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
                     ? "no display (DISPLAY is not set)"
                     : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
-        set_video_hint(VideoHint::VideoDriver, drivers);
     }
     const std::string named = servers.empty() ? "the display server" : servers;
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
                               " did not answer within " + seconds_text(answer_limit) + ")\n",
                           answer_limit);
+    std::string wayland_refusal;
+    std::vector<std::string> names = driver_names(drivers);
+    const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
+    if (wayland_name != names.end()) {
+        wayland = WaylandLink::connect(answer_limit);
+        if (wayland.refusal()) {
+            wayland_refusal = "cannot connect to " + wayland_server + ": " + *wayland.refusal();
+            names.erase(wayland_name);
+            drivers = joined_drivers(names);
+            if (drivers.empty()) {
+                watch.finish();
+                throw std::runtime_error("no display (" + wayland_refusal + ")");
+            }
+        }
+    }
+    if (chosen) {
+        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
+        if (drivers != *chosen) setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+    } else {
+        set_video_hint(VideoHint::VideoDriver, drivers);
+    }
     std::unique_ptr<VideoSession> session;
     try {
         session = std::make_unique<VideoSession>();
@@ -110,13 +148,21 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
         const std::string said = watch.finish();
         std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
         if (!said.empty()) reason += ": " + said;
+        if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
         throw std::runtime_error("no display (" + reason + ")");
     }
+    if (current_video_driver() != "wayland") wayland = WaylandLink();
     use_driver_framebuffer();
     return session;
 }
 
 bool video_on_x11() { return current_video_driver() == "x11"; }
+
+void use_driver_framebuffer() {
+    if (current_video_driver() == "wayland") {
+        set_video_hint(VideoHint::FramebufferAcceleration, "1");
+    }
+}
 
 void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 

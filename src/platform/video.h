@@ -11,6 +11,8 @@
 
 namespace ravelmoor {
 
+class WaylandLink;
+
 // Starts SDL's video and events on construction and shuts SDL down on
 // destruction; throws if SDL cannot start.
 class VideoSession {
@@ -48,13 +50,24 @@ enum class DisplayServers { X11, X11OrWayland };
 // takes the connection and does not answer within `answer_limit` ends the
 // process with status 1 and one line. On Wayland, where SDL has no software
 // framebuffer, the frames go through an accelerated renderer's texture
-// unless the environment says otherwise.
+// unless the environment says otherwise. Where SDL may try Wayland, the
+// compositor must first answer on a connection of ours, which `wayland`
+// keeps when SDL runs on it.
 std::unique_ptr<VideoSession> start_video_on(DisplayServers servers,
-                                             std::chrono::milliseconds answer_limit);
+                                             std::chrono::milliseconds answer_limit,
+                                             WaylandLink& wayland);
 
 // Whether SDL's video runs on X11, where the program watches its windows and
 // the monitors over a connection of its own.
 bool video_on_x11();
+
+// Once SDL's video has started: SDL's Wayland driver has no software
+// framebuffer of its own and shows a frame only through a texture of an
+// accelerated renderer (OpenGL ES or OpenGL through EGL, drawn by Mesa's
+// software rasteriser where there is no GPU), so there frames go that way.
+// Read when the first window surface is made; SDL_FRAMEBUFFER_ACCELERATION
+// in the environment still wins. start_video_on does it itself.
+void use_driver_framebuffer();
 
 void hide_cursor();
 

@@ -11,6 +11,7 @@
 #include "platform/connection_watch.h"
 #include "platform/deadline.h"
 #include "platform/environment.h"
+#include "platform/last_words.h"
 
 namespace ravelmoor {
 
@@ -25,7 +26,7 @@ std::vector<const ::Display*>& side_connections() {
 
 void give_up(const void* line) {
     const auto* text = static_cast<const std::string*>(line);
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text->data(), text->size());
+    write_last_words(STDERR_FILENO, text->data(), text->size());
     _exit(1);
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/connection_watch.h"
 #include "platform/host_window_life.h"
+#include "platform/last_words.h"
 #include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
 
@@ -95,7 +96,7 @@ int on_x_error(::Display* display, XErrorEvent* error) {
     // Only write() and _exit(): the handler may run in the middle of any
     // Xlib call, with the library's state half-way.
     static constexpr char LINE[] = "ravelmoor: lost the display\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, LINE, sizeof LINE - 1);
+    write_last_words(STDERR_FILENO, LINE, sizeof LINE - 1);
     _exit(1);
 }
 

@@ -14,9 +14,10 @@
 namespace ravelmoor {
 
 PaintingFile::PaintingFile(std::filesystem::path path)
-    : path_(std::move(path)), file_(gfx::open_image_file(path_)) {}
+    : path_(std::move(path)), file_(gfx::open_image_file(path_)), opened_(status()) {}
 
 PlatePainting PaintingFile::open() const {
+    check_unchanged();
     const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw failure(std::strerror(errno));
     gfx::OpenFile stream(::fdopen(fd, "rb"));
@@ -27,6 +28,23 @@ PlatePainting PaintingFile::open() const {
     }
     if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
     return PlatePainting::open(std::move(stream), path_);
+}
+
+void PaintingFile::check_unchanged() const {
+    const struct stat now = status();
+    if (now.st_size == opened_.st_size && now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec) {
+        return;
+    }
+    throw std::runtime_error(gfx::printable_path(path_) +
+                             " was written to while the saver ran; a new painting must "
+                             "replace the file, not be copied into it");
+}
+
+struct stat PaintingFile::status() const {
+    struct stat now {};
+    if (::fstat(::fileno(file_.get()), &now) != 0) throw failure(std::strerror(errno));
+    return now;
 }
 
 std::runtime_error PaintingFile::failure(const char* reason) const {

@@ -4,10 +4,16 @@
 // start and read again from the same open file whenever a scene is built,
 // so that a saver running for hours never depends on the file staying in
 // place (a host's resize rebuilds the scene from it). An open file costs no
-// memory.
+// memory; a copy of its bytes would cost as much as the file (25 MB for the
+// painting shipped, where a saver at 1280 × 720 holds 35 MB in all). So a
+// file written to in place (truncated, or another picture copied over it) is
+// not read as if it were the painting the saver started with:
+// check_unchanged() refuses it, by its size and modification time.
 //
 //   const PaintingFile painting(located_plate());
 //   Scene scene(w, h, painting.open());
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -28,11 +34,18 @@ class PaintingFile {
     // never in use twice.
     PlatePainting open() const;
 
+    // Throws when the file was written to since it was opened: what a scene
+    // built from it now shows would be another picture, or a broken one.
+    // Asked again once a scene is built, since its pixels are read meanwhile.
+    void check_unchanged() const;
+
   private:
     std::runtime_error failure(const char* reason) const;
+    struct stat status() const;
 
     std::filesystem::path path_;
     gfx::OpenFile file_;
+    struct stat opened_ {};
 };
 
 }  // namespace ravelmoor

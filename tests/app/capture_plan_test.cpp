@@ -70,6 +70,21 @@ TEST_P(CapturePlanCases, CountsFramesAndPlansShotsBelowTheDuration) {
 
 INSTANTIATE_TEST_SUITE_P(Durations, CapturePlanCases, testing::ValuesIn(PLAN_CASES));
 
+// Frames after the last shot written show in no file: the capture draws up
+// to that shot's frame and no further, however long the duration.
+TEST(CapturePlanTest, DrawsUpToTheLastShotWritten) {
+    const struct {
+        double seconds;
+        int drawn;
+    } cases[] = {
+        {40, 2341}, {39, 2221}, {12, 601}, {33.01, 1891}, {1.02, 61}, {1.01, 0},
+        {0.5, 0},   {0, 0},     {-0.0, 0}, {1e-320, 0},   {-5, 0},    {35791394.1, 2341},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plan_capture(c.seconds).drawn, c.drawn) << c.seconds << " s";
+    }
+}
+
 TEST(CaptureFrameCountTest, RefusesCountsAnIntCannotHold) {
     EXPECT_EQ(capture_frame_count(33.01), 1980);
     EXPECT_EQ(capture_frame_count(-0.01), 0);  // truncated toward zero

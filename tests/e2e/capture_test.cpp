@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "e2e/sandbox.h"
 
@@ -230,10 +230,7 @@ TEST(CaptureTest, InterruptStopsBetweenFramesLeavingWholeFilesOnly) {
         Process capture(sandbox.command({"--capture", dir, "160x90", "100000"}), options);
         // Let it get past set-up and into the frames.
         const auto first_shot = sandbox.dir() / dir / "frame_1s.png";
-        for (int i = 0; i < 1000 && !std::filesystem::exists(first_shot); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        ASSERT_TRUE(std::filesystem::exists(first_shot));
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(first_shot); }, 60s));
         capture.send(signal);
         const ProcessResult result = capture.wait(10s);
         EXPECT_FALSE(result.timed_out);
@@ -268,10 +265,7 @@ TEST(CaptureTest, DirectoryReplacedMidwayStillGetsEveryFrame) {
     options.output_fd = output.write_end();
     Process capture(sandbox.command({"--capture", "cd2", "160x90", "10.5"}), options);
     output.close_write_end();
-    for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "frame_1s.png"); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(std::filesystem::exists(dir / "frame_1s.png"));
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "frame_1s.png"); }, 60s));
     std::filesystem::rename(dir, sandbox.dir() / "cd2.old");
     std::filesystem::create_directory_symlink(target, dir);
     const std::string said = output.read_all();
@@ -298,14 +292,9 @@ TEST(CaptureTest, StopSignalEndsItWithinASecondWhileItsOutputIsBlocked) {
         options.working_dir = sandbox.dir();
         options.output_fd = full.write_end();
         Process capture(sandbox.command({"--capture", dir, "160x90", "100000"}), options);
-        const auto first_shot = sandbox.dir() / dir / "frame_1s.png";
-        for (int i = 0; i < 1000 && !std::filesystem::exists(first_shot); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        ASSERT_TRUE(std::filesystem::exists(first_shot));
         // Into the write that never ends.
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(capture.running());
+        ASSERT_TRUE(wait_until([&] { return capture.blocked_in(SYS_write); }, 60s))
+            << "the capture never blocked on its output";
         capture.send(signal);
         const ProcessResult result = capture.wait(1500ms);
         EXPECT_FALSE(result.timed_out) << "the blocked capture ignored the signal";

@@ -75,6 +75,18 @@ class HostWindowTest : public testing::Test {
         return false;
     }
 
+    // Waits for `frames` pictures drawn after this call: the host clears its
+    // window each time, and only a later frame covers it again. A frame the
+    // program draws after input or an X event has reached it shows that it
+    // has taken it in and is still running.
+    bool wait_for_fresh_pictures(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            host_->clear();
+            if (!wait_for_picture()) return false;
+        }
+        return true;
+    }
+
     void expect_clean_exit() {
         const ProcessResult result = program_->wait(EXIT_TIMEOUT);
         EXPECT_FALSE(result.timed_out) << "the saver kept running";
@@ -181,28 +193,34 @@ TEST_F(HostWindowTest, ShowsTheFrameRateInTheLowerLeftCorner) {
     host_->resize(640, 360);
     start({"--root", "--fps"}, hex(host_->window()));
     ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
-    // The figures of the first full second.
-    std::this_thread::sleep_for(1500ms);
-    const Picture picture = host_->picture();
-    ASSERT_EQ(picture.height, 360);
     // At 360 rows the font is at scale 1: two lines of 7 rows and 2 between,
     // 2 pixels of padding, 3 of margin.
     const int top = 360 - 3 - 20;
     int white = 0;
     int dark = 0;
-    for (int y = top; y < 360 - 3; ++y) {
-        for (int x = 3; x < 3 + 50; ++x) {
-            const std::uint32_t pixel = picture.at(x, y);
-            const unsigned r = pixel >> 16 & 0xFF;
-            const unsigned g = pixel >> 8 & 0xFF;
-            const unsigned b = pixel & 0xFF;
-            if (r == 255u && g == 255u && b == 255u) {
-                ++white;
-            } else if (std::max({r, g, b}) <= 80u) {
-                ++dark;
+    const auto read_corner = [&] {
+        const Picture picture = host_->picture();
+        white = 0;
+        dark = 0;
+        if (picture.height != 360) return false;
+        for (int y = top; y < 360 - 3; ++y) {
+            for (int x = 3; x < 3 + 50; ++x) {
+                const std::uint32_t pixel = picture.at(x, y);
+                const unsigned r = pixel >> 16 & 0xFF;
+                const unsigned g = pixel >> 8 & 0xFF;
+                const unsigned b = pixel & 0xFF;
+                if (r == 255u && g == 255u && b == 255u) {
+                    ++white;
+                } else if (std::max({r, g, b}) <= 80u) {
+                    ++dark;
+                }
             }
         }
-    }
+        return white > 60 && white + dark == 20 * 50;
+    };
+    // The figures, and the box their width asks for, come once the first
+    // full second is counted.
+    wait_until(read_corner, PICTURE_TIMEOUT, 100ms);
     EXPECT_GT(white, 60) << "no text in the corner";
     EXPECT_EQ(white + dark, 20 * 50) << "the corner is not the readout's box";
     program_->send(SIGTERM);
@@ -252,8 +270,7 @@ TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
     screen_->move_pointer(250, 180);
     screen_->click(1);
     screen_->press_key("space");
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
+    ASSERT_TRUE(wait_for_fresh_pictures(2)) << program_->wait(1s).err;
     program_->send(SIGTERM);
     expect_death_by(SIGTERM);
 }
@@ -333,10 +350,8 @@ TEST_F(HostWindowTest, WindowMovedThroughVanishingParentsKeepsItDrawing) {
     start({}, hex(host_->window()));
     ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
     host_->move_through_fresh_parents(300);
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(program_->running()) << program_->wait(1s).err;
-    host_->clear();
-    ASSERT_TRUE(wait_for_picture()) << "no frame after the moves";
+    ASSERT_TRUE(wait_for_fresh_pictures(2))
+        << "no frame after the moves; " << program_->wait(1s).err;
     program_->send(SIGTERM);
     expect_death_by(SIGTERM);
 }

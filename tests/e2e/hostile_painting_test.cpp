@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "e2e/sandbox.h"
 #include "support/png_files.h"
@@ -121,7 +120,6 @@ TEST(HostilePaintingTest, EachRendersOrIsRefusedInOneLine) {
         std::function<void(const std::filesystem::path&)> make;
         // Part of the one line; empty: it must render the frame its twin renders.
         std::string refusal;
-        bool hangs_unless_refused = false;  // SIGTERM after a second, as a user would
     };
     const std::string too_large =
         "plate.png is too large (30000\xC3\x97"
@@ -149,7 +147,7 @@ TEST(HostilePaintingTest, EachRendersOrIsRefusedInOneLine) {
          },
          "plate.png: cannot decode the PNG: "},
         {"FIFO", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-         "plate.png is not a regular file", true},
+         "plate.png is not a regular file"},
         {"symlink to /dev/zero",
          [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
          "plate.png is not a regular file"},
@@ -178,14 +176,8 @@ TEST(HostilePaintingTest, EachRendersOrIsRefusedInOneLine) {
         painting.make(sandbox.painting());
         ProcessOptions options = with_memory_limit();
         options.working_dir = sandbox.dir();
-        Process program(sandbox.command(CAPTURE), options);
-        if (painting.hangs_unless_refused) {
-            for (int waited_ms = 0; waited_ms < 1000 && program.running(); waited_ms += 10) {
-                std::this_thread::sleep_for(10ms);
-            }
-            program.send(SIGTERM);
-        }
-        const ProcessResult result = program.wait(painting.hangs_unless_refused ? 1s : 120s);
+        // One that hangs instead of refusing is killed when this runs out.
+        const ProcessResult result = sandbox.run(CAPTURE, options);
         EXPECT_FALSE(result.timed_out);
         EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
         if (painting.refusal.empty()) {
@@ -293,26 +285,37 @@ TEST(HostilePaintingTest, LargeTextAndProfileChunksAreSkipped) {
     EXPECT_LT(result.peak_rss_kb, twin.peak_rss_kb + 8 * 1024) << "twin " << twin.peak_rss_kb;
 }
 
-// The largest painting accepted takes seconds to decode; Ctrl-C or SIGTERM
+// The largest painting accepted takes a while to decode; Ctrl-C or SIGTERM
 // in that time ends the program at once, by the signal's default action,
-// before any directory is made.
+// before any directory is made. The program is held still while it reads the
+// painting, so the signal lands in the start-up however fast the machine is.
 TEST(HostilePaintingTest, InterruptDuringStartUpEndsAtOnce) {
     const ProgramSandbox sandbox(Painting::Absent);
     write_black_png(sandbox.painting(), 16384, 4096);
+    const std::filesystem::path out_dir = sandbox.dir() / "out";
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         ProcessOptions options = with_memory_limit();
         options.working_dir = sandbox.dir();
         Process program(sandbox.command(CAPTURE), options);
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(program.running()) << "the start-up ended too soon to be interrupted";
+        // Looked at only while stopped, so what is seen is where it stays.
+        const auto stopped_reading_painting = [&] {
+            if (!program.stop()) return true;  // ended: nothing left to catch
+            if (program.reading(sandbox.painting())) return true;
+            program.resume();
+            return false;
+        };
+        ASSERT_TRUE(wait_until(stopped_reading_painting, 60s));
+        ASSERT_TRUE(program.reading(sandbox.painting())) << "never caught reading its painting";
+        ASSERT_FALSE(std::filesystem::exists(out_dir));
         program.send(signal);
-        const ProcessResult result = program.wait(1s);
+        program.resume();
+        const ProcessResult result = program.wait(10s);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.signal, signal);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "");
-        EXPECT_FALSE(std::filesystem::exists(sandbox.dir() / "out"));
+        EXPECT_FALSE(std::filesystem::exists(out_dir));
     }
 }
 

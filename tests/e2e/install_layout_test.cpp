@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -296,6 +298,49 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
     EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", deb.string(), "Architecture"}).out),
               std::vector<std::string>{architecture});
 
+    // Installed-Size is what lands on disk: the files' sizes in KiB, and at
+    // most a KiB for each link or directory, never a link counted as a copy
+    // of the program it points to.
+    std::uint64_t file_kib = 0;
+    std::uint64_t other_entries = 0;
+    for (const std::string& line : lines_of(listing.out)) {
+        // "mode owner/group size date time ./path"
+        std::istringstream fields(line);
+        std::string mode;
+        std::string owner;
+        std::uint64_t size = 0;
+        fields >> mode >> owner >> size;
+        if (mode.empty()) continue;
+        if (mode[0] == '-') {
+            file_kib += (size + 1023) / 1024;
+        } else {
+            ++other_entries;
+        }
+    }
+    const std::uint64_t installed_kib =
+        std::stoull(lines_of(run({"dpkg-deb", "-f", deb.string(), "Installed-Size"}).out).at(0));
+    EXPECT_GE(installed_kib, file_kib) << listing.out;
+    EXPECT_LE(installed_kib, file_kib + other_entries) << listing.out;
+    // What native Wayland needs is recommended, not required: through X11
+    // the saver does without it.
+    const std::string recommends = run({"dpkg-deb", "-f", deb.string(), "Recommends"}).out;
+    for (const char* package : {"libegl1", "libegl-mesa0", "libgl1-mesa-dri", "libopengl0"}) {
+        EXPECT_NE(recommends.find(package), std::string::npos) << recommends;
+        EXPECT_EQ(depends.out.find(package), std::string::npos) << depends.out;
+    }
+    // Each package says what it is in a synopsis of its own, which apt search shows.
+    const auto synopsis = [](const fs::path& package) {
+        return lines_of(run({"dpkg-deb", "-f", package.string(), "Description"}).out).at(0);
+    };
+    EXPECT_NE(synopsis(deb).find("screensaver"), std::string::npos) << synopsis(deb);
+    if (PAINTED_BUILD) {
+        EXPECT_NE(synopsis(data_deb), synopsis(deb));
+        EXPECT_NE(synopsis(data_deb).find("painting"), std::string::npos) << synopsis(data_deb);
+        EXPECT_EQ(
+            run({"dpkg-deb", "-f", data_deb.string(), "Recommends"}).out.find_first_not_of('\n'),
+            std::string::npos);
+    }
+
     // The dependencies come from the libraries the binary really links.
     EXPECT_NE(depends.out.find("libsdl2-2.0-0"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libpng16-16"), std::string::npos) << depends.out;
@@ -401,6 +446,22 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
     const std::string summary = query("%{SUMMARY}");
     ASSERT_FALSE(summary.empty());
     EXPECT_TRUE(summary[0] >= 'A' && summary[0] <= 'Z') << summary;
+    // (rpm lists them sorted.)
+    EXPECT_EQ(query("[%{RECOMMENDNAME}\n]"), "libglvnd-opengl\nmesa-dri-drivers\nmesa-libEGL\n");
+    if (PAINTED_BUILD) {
+        // The painting's own summary and description, in lines rpmlint takes.
+        const auto data_query = [&data_package](const std::string& format) {
+            return run({"rpm", "-qp", "--nosignature", "--qf", format, data_package.string()}).out;
+        };
+        const std::string data_summary = data_query("%{SUMMARY}");
+        ASSERT_FALSE(data_summary.empty());
+        EXPECT_TRUE(data_summary[0] >= 'A' && data_summary[0] <= 'Z') << data_summary;
+        EXPECT_NE(data_summary, summary);
+        for (const std::string& line : lines_of(data_query("%{DESCRIPTION}"))) {
+            EXPECT_LE(line.size(), 79u) << line;
+        }
+        EXPECT_EQ(data_query("[%{RECOMMENDNAME}\n]"), "");
+    }
     const std::string changelog = query("[%{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]");
     EXPECT_NE(changelog.find("> - 1.0-1\n- First release"), std::string::npos) << changelog;
 }

@@ -1,13 +1,18 @@
 #include "e2e/process.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +46,29 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     for (std::string& text : strings) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Makes every openat() that asks for an unnamed file fail with EOPNOTSUPP,
+// for this process and what it executes; false if the kernel refuses.
+bool refuse_unnamed_files() {
+    constexpr std::uint32_t UNNAMED = O_TMPFILE & ~O_DIRECTORY;
+    // The flags are the third argument; the filter reads its low 32 bits.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint32_t FLAGS_AT = offsetof(seccomp_data, args[2]);
+#else
+    constexpr std::uint32_t FLAGS_AT = offsetof(seccomp_data, args[2]) + 4;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, FLAGS_AT),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UNNAMED, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 }  // namespace
@@ -144,6 +172,7 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
             const rlimit limit{held(*options.file_size_limit), held(*options.file_size_limit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        if (options.without_unnamed_files && !refuse_unnamed_files()) _exit(126);
         if (options.inherited_fd >= 0) fcntl(options.inherited_fd, F_SETFD, 0);
         if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
         // Dies with the test, should the test itself die before its clean-up.
@@ -175,6 +204,53 @@ bool Process::running() { return !reap(WNOHANG); }
 
 void Process::send(int signal) const {
     if (!reaped_) kill(pid_, signal);
+}
+
+bool Process::stop() {
+    if (reaped_) return false;
+    kill(pid_, SIGSTOP);
+    // WNOWAIT leaves the end, if it came first, for reap() to collect.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0) {
+        return false;
+    }
+    return info.si_code == CLD_STOPPED;
+}
+
+bool Process::reading(const std::filesystem::path& path) const {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(wanted, error);
+    if (error) return false;
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    for (std::filesystem::directory_iterator entry(proc + "/fd", error), end;
+         !error && entry != end; entry.increment(error)) {
+        // A descriptor closed since the listing reads as an empty path.
+        std::error_code closed;
+        if (std::filesystem::read_symlink(entry->path(), closed) != wanted) continue;
+        std::ifstream info(proc + "/fdinfo/" + entry->path().filename().string());
+        std::string field;
+        std::uintmax_t position = 0;
+        if (info >> field >> position && field == "pos:" && position < size) return true;
+    }
+    return false;
+}
+
+bool Process::blocked_in(long number) const {
+    // "running", or the call's number and arguments while it sleeps in one.
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    long current = -1;
+    return static_cast<bool>(file >> current) && current == number;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds poll) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
 }
 
 ProcessResult Process::wait(std::chrono::milliseconds timeout) {

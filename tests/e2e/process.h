@@ -4,11 +4,13 @@
 // working directory and environment, standard output and error captured in
 // files, the exit status or signal reported, and nothing left running.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +39,9 @@ struct ProcessOptions {
     // A limit on the size of any file the program writes, in bytes
     // (RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail instead), or none.
     std::optional<std::uint64_t> file_size_limit;
+    // Opening an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on file
+    // systems without it (FUSE, some network file systems).
+    bool without_unnamed_files = false;
 };
 
 struct ProcessResult {
@@ -61,6 +66,16 @@ class Process {
     pid_t pid() const { return pid_; }
     bool running();
     void send(int signal) const;
+    // Stops the program (SIGSTOP) and returns once it has stopped; false if
+    // it ended instead. Signals sent while it is stopped wait until resume().
+    bool stop();
+    void resume() const { send(SIGCONT); }
+    // Whether the program has `path` open with its offset short of the file's
+    // end, in the middle of reading it, read from /proc.
+    bool reading(const std::filesystem::path& path) const;
+    // Whether the program's main thread is blocked in the system call
+    // `number` (SYS_write, say), read from /proc.
+    bool blocked_in(long number) const;
     // Waits for the end; after `timeout` the program is killed and
     // timed_out is set.
     ProcessResult wait(std::chrono::milliseconds timeout);
@@ -74,6 +89,11 @@ class Process {
     int wait_status_ = 0;
     long peak_rss_kb_ = 0;
 };
+
+// Calls `condition` every `poll` until it holds or `timeout` passes; whether
+// it held. A test waits for a state this way, never for a fixed time.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(1));
 
 // Starts a program and waits for it.
 ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options = {},

@@ -28,10 +28,14 @@ constexpr int SCREEN_W = 1280;
 constexpr int SCREEN_H = 800;
 constexpr auto WINDOW_TIMEOUT = 15s;
 constexpr auto EXIT_TIMEOUT = 10s;
-// Comfortably past the saver's 0.6 s grace period, counted from the window's
-// appearance, which comes before the scene is built and the clock starts (a
-// sanitized build on a busy machine takes its time over the scene).
-constexpr auto PAST_GRACE = 3s;
+// The saver's clock starts just before its first frame, so this long after
+// a picture shows it is past the 0.6 s pointer grace period.
+constexpr auto PAST_GRACE = 1s;
+// Generous for a sanitized build on a busy machine: the scene is built
+// before the first frame.
+constexpr auto PICTURE_TIMEOUT = 20s;
+// Reading a window's picture back costs the server and the program's CPU.
+constexpr auto PICTURE_POLL = 20ms;
 const std::string CAPTION = "Ravelmoor \xE2\x80\x94 Tallowick";
 
 class WindowTest : public testing::Test {
@@ -58,6 +62,48 @@ class WindowTest : public testing::Test {
     }
     std::string start(const std::vector<std::string>& args) {
         return start(args, screen_->options());
+    }
+
+    // What the program's window shows; nothing once the window is gone.
+    std::optional<Picture> picture_of(const std::string& window) const {
+        try {
+            return window_picture(screen_->display(), std::stoul(window));
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    }
+
+    // Waits until the program's window shows a whole picture.
+    bool wait_for_picture(const std::string& window) {
+        bool shown = false;
+        wait_until(
+            [&] {
+                const std::optional<Picture> picture = picture_of(window);
+                shown = picture && covered_by_a_picture(*picture);
+                return shown || !picture || !program_->running();
+            },
+            PICTURE_TIMEOUT, PICTURE_POLL);
+        return shown;
+    }
+
+    // Waits for `frames` frames presented after this call, each seen as a
+    // picture other than the one before it (the ride never stands still).
+    // One drawn after input has reached the program shows it has taken it in.
+    bool wait_for_new_frames(const std::string& window, int frames) {
+        std::optional<Picture> last = picture_of(window);
+        for (int i = 0; i < frames && last; ++i) {
+            bool changed = false;
+            wait_until(
+                [&] {
+                    std::optional<Picture> now = picture_of(window);
+                    changed = now && now->pixels != last->pixels;
+                    if (!now || changed) last = std::move(now);
+                    return !last || changed;
+                },
+                PICTURE_TIMEOUT, PICTURE_POLL);
+            if (!changed) return false;
+        }
+        return last.has_value();
     }
 
     void expect_clean_exit() {
@@ -95,6 +141,7 @@ TEST_F(WindowTest, ClickEndsTheSaver) {
 TEST_F(WindowTest, PointerJitterKeepsItRunningASevenPixelMoveEndsIt) {
     const std::string window = start({"--windowed"});
     ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
     std::this_thread::sleep_for(PAST_GRACE);
     screen_->move_pointer(500, 300);  // fixes the reference, however far it jumped
     std::this_thread::sleep_for(200ms);
@@ -105,8 +152,7 @@ TEST_F(WindowTest, PointerJitterKeepsItRunningASevenPixelMoveEndsIt) {
         screen_->move_pointer(x, y);
         std::this_thread::sleep_for(100ms);
     }
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(program_->running()) << "six pixels of jitter ended the saver";
+    ASSERT_TRUE(wait_for_new_frames(window, 2)) << "six pixels of jitter ended the saver";
     screen_->move_pointer(507, 300);
     expect_clean_exit();
 }
@@ -140,8 +186,7 @@ TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
         SCOPED_TRACE(c.name);
         const std::string window = start(c.args);
         ASSERT_FALSE(window.empty());
-        // The scene is built and drawing by then.
-        std::this_thread::sleep_for(PAST_GRACE);
+        ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
         const double shown_cpu = cpu_over_span();
         std::optional<TestHost> cover;
         if (c.args.empty()) {
@@ -179,13 +224,7 @@ TEST_F(WindowTest, ThirtyBitScreenShowsThePainting) {
         SCOPED_TRACE(args.empty() ? "fullscreen" : args.back());
         const std::string window = start(args);
         ASSERT_FALSE(window.empty());
-        bool drawn = false;
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!drawn && std::chrono::steady_clock::now() < deadline && program_->running()) {
-            drawn = covered_by_a_picture(window_picture(screen_->display(), std::stoul(window)));
-            if (!drawn) std::this_thread::sleep_for(100ms);
-        }
-        EXPECT_TRUE(drawn) << program_->wait(1s).err;
+        EXPECT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
         screen_->press_key("space");
         expect_clean_exit();
         EXPECT_EQ(program_->wait(1s).err, "");
@@ -275,22 +314,34 @@ TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
 }
 
 TEST_F(WindowTest, SigtermInTheFramesEndsTheRunLikeAQuitRequest) {
-    ASSERT_FALSE(start({"--windowed"}).empty());
-    std::this_thread::sleep_for(PAST_GRACE);
+    const std::string window = start({"--windowed"});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
     program_->send(SIGTERM);
     expect_clean_exit();
 }
 
 // While a large painting is still being decoded, Ctrl-C ends the saver at
-// once, as a normal end: nothing has been drawn that it could cut short.
+// once, as a normal end: nothing has been drawn that it could cut short. The
+// saver is held still while it reads the painting, so the signal lands in its
+// start-up however fast the machine is.
 TEST_F(WindowTest, CtrlCDuringStartUpEndsItAtOnce) {
     ravelmoor::testing_support::write_black_png(sandbox_.painting(), 16384, 4096);
-    ASSERT_FALSE(start({"--windowed"}).empty());
+    ProcessOptions options = screen_->options();
+    options.working_dir = sandbox_.dir();
+    program_.emplace(sandbox_.command({"--windowed"}), options);
+    const auto stopped_reading_painting = [&] {
+        if (!program_->stop()) return true;  // ended: nothing left to catch
+        if (program_->reading(sandbox_.painting())) return true;
+        program_->resume();
+        return false;
+    };
+    ASSERT_TRUE(wait_until(stopped_reading_painting, PICTURE_TIMEOUT));
+    ASSERT_TRUE(program_->reading(sandbox_.painting())) << "never caught reading its painting";
     program_->send(SIGINT);
-    const ProcessResult result = program_->wait(1s);
-    EXPECT_FALSE(result.timed_out) << "the saver finished its start-up first";
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.status, 0);
+    program_->resume();
+    expect_clean_exit();
+    EXPECT_EQ(program_->wait(1s).err, "");
 }
 
 // The capture shows nothing, even on a live display, when the driver

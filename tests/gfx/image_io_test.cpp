@@ -270,8 +270,22 @@ TEST(ImageIoTest, UnreadableFilesAreRefusedInOneLine) {
         std::string contents;
         std::string message;  // after the path
     };
+    // The last IDAT chunk ends 12 bytes before the file (IEND follows it):
+    // its CRC is the 4 bytes before those, and the last 4 of its data are the
+    // zlib stream's Adler-32 of the pixel data.
+    const std::size_t idat_crc = bytes.size() - 16;
     std::string bad_crc = bytes;
-    bad_crc[bad_crc.size() - 20] ^= 0x01;  // in the last IDAT chunk, under its CRC
+    bad_crc[idat_crc + 3] ^= 0x01;
+    // A byte of the Adler-32 changed and the chunk's CRC made to match: every
+    // chunk checks out, and only zlib's own sum is wrong.
+    std::string bad_adler = bytes;
+    bad_adler[idat_crc - 4] ^= 0x01;
+    const std::size_t idat_type = bad_adler.rfind("IDAT");
+    ASSERT_NE(idat_type, std::string::npos);
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bad_adler.data() + idat_type),
+              static_cast<uInt>(idat_crc - idat_type)));
+    for (int i = 0; i < 4; ++i) bad_adler[idat_crc + i] = static_cast<char>(crc >> (24 - 8 * i));
     const BrokenFile cases[] = {
         {"empty", "", " is not a PNG file"},
         {"text", "not a PNG\n", " is not a PNG file"},
@@ -281,7 +295,9 @@ TEST(ImageIoTest, UnreadableFilesAreRefusedInOneLine) {
         {"signature only", bytes.substr(0, 8), ": cannot decode the PNG: the file is truncated"},
         {"cut in the pixels", bytes.substr(0, bytes.size() / 2),
          ": cannot decode the PNG: the file is truncated"},
-        {"pixel data altered", bad_crc, ": cannot decode the PNG: IDAT: CRC error"},
+        {"pixel data's CRC altered", bad_crc, ": cannot decode the PNG: IDAT: CRC error"},
+        {"pixel data's Adler-32 altered under a matching CRC", bad_adler,
+         ": cannot decode the PNG: IDAT: incorrect data check"},
     };
     for (const BrokenFile& broken : cases) {
         SCOPED_TRACE(broken.name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -425,6 +426,71 @@ TEST(PaintPlateBuild, PlacesTheFullSizePlateBesideTheProgram) {
     expect_subjects_on_anchors(*picture);
     expect_lantern_lights_the_rider(*picture);
     expect_horse_on_the_road_under_the_moon(*picture);
+}
+
+// The painting the build installs is stored in the form chosen for start-up
+// from slow storage and fast (docs/performance.md): deflated at zlib's default
+// level, every row under the Sub filter, the stream's Adler-32 whole, so any
+// decoder reads it and one that checks the sum finds it right.
+TEST(PaintPlateBuild, PaintingIsDeflatedRowsUnderTheSubFilter) {
+#ifndef PAINT_PLATE_BINARY
+    GTEST_SKIP() << "the painting tool is not part of this build";
+#endif
+    const fs::path plate = fs::path(RAVELMOOR_BUILD_DIR) / "plate.png";
+    std::ifstream in(plate, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 8u) << plate;
+    const auto big_endian = [&file](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<std::uint8_t>(file[at + i]);
+        return value;
+    };
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::string stream;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = big_endian(at);
+        const std::string type = file.substr(at + 4, 4);
+        ASSERT_LE(at + 12 + length, file.size()) << type;
+        if (type == "IHDR") {
+            width = big_endian(at + 8);
+            height = big_endian(at + 12);
+            EXPECT_EQ(file.substr(at + 16, 5), std::string("\x08\x02\x00\x00\x00", 5))
+                << "8-bit RGB, deflate, adaptive filtering, not interlaced";
+        }
+        if (type == "IDAT") stream += file.substr(at + 8, length);
+        at += 12 + length;
+    }
+    ASSERT_EQ(width, 3840u);
+    ASSERT_EQ(height, 2160u);
+    const std::size_t row_bytes = 1 + std::size_t{3} * width;
+    const std::size_t raw_bytes = row_bytes * height;
+    // zlib's header: deflate with a 32 KiB window, made at the default level
+    // (FLEVEL 2, which levels 6 alone writes); the first block is compressed,
+    // not stored.
+    ASSERT_GT(stream.size(), 6u);
+    EXPECT_EQ(static_cast<std::uint8_t>(stream[0]), 0x78);
+    EXPECT_EQ(static_cast<std::uint8_t>(stream[1]) >> 6, 2) << "FLEVEL";
+    EXPECT_NE(static_cast<std::uint8_t>(stream[2]) >> 1 & 3, 0) << "a stored first block";
+    EXPECT_LT(stream.size(), raw_bytes / 3);
+
+    std::string raw(raw_bytes + 1, '\0');
+    z_stream inflater{};
+    ASSERT_EQ(inflateInit(&inflater), Z_OK);
+    inflater.next_in = reinterpret_cast<Bytef*>(stream.data());
+    inflater.avail_in = static_cast<uInt>(stream.size());
+    inflater.next_out = reinterpret_cast<Bytef*>(raw.data());
+    inflater.avail_out = static_cast<uInt>(raw.size());
+    // Z_STREAM_END only once the Adler-32 at the end matches what came out.
+    const int status = inflate(&inflater, Z_FINISH);
+    const std::size_t produced = raw.size() - inflater.avail_out;
+    inflateEnd(&inflater);
+    ASSERT_EQ(status, Z_STREAM_END) << (inflater.msg != nullptr ? inflater.msg : "");
+    ASSERT_EQ(produced, raw_bytes);
+    std::size_t other_filters = 0;
+    for (std::size_t y = 0; y < height; ++y) other_filters += raw[y * row_bytes] != 1;
+    EXPECT_EQ(other_filters, 0u) << "rows not under the Sub filter";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void write_png(const Image& image, const std::filesystem::path& path) {
             pixels.set_pixel(x, y, {to_byte(c.r), to_byte(c.g), to_byte(c.b), 255});
         }
     }
-    gfx::save_png(pixels, path, gfx::PngCompression::Stored);
+    gfx::save_png(pixels, path, gfx::PngCompression::Small);
 }
 
 }  // namespace paint

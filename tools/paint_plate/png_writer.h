@@ -1,9 +1,9 @@
 #pragma once
 
 // Writes the finished painting as an 8-bit RGB PNG through the program's own
-// writer (gfx::save_png), stored without compression so that the program
-// starts without inflating it, and so that the same pixels always give the
-// same file bytes and the file appears whole or not at all.
+// writer (gfx::save_png) at the compression meant for shipped files, so the
+// same pixels always give the same file bytes and the file appears whole or
+// not at all.
 
 #include <filesystem>
 

@@ -1,0 +1,424 @@
+// The program among hostile surroundings: sockets that are no display
+// server, standard error that nobody reads, file systems without unnamed
+// files, a painting rewritten underneath. Each ends in one line and a clear
+// status, never a crash, a hang or a file left behind.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/process.h"
+#include "e2e/sandbox.h"
+#include "e2e/test_host.h"
+#include "e2e/virtual_screen.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A unix socket that accepts every connection and closes it at once, as a
+// crashed or foreign server might.
+class ClosingSocket {
+  public:
+    explicit ClosingSocket(std::filesystem::path path) : path_(std::move(path)) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string text = path_.string();
+        if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
+        std::memcpy(address.sun_path, text.data(), text.size());
+        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 16) != 0) {
+            close(fd_);
+            throw std::runtime_error("cannot listen at " + text);
+        }
+        acceptor_ = std::thread([this] {
+            while (!stopping_) {
+                const int client = accept(fd_, nullptr, nullptr);
+                if (client >= 0) close(client);
+            }
+        });
+    }
+    ~ClosingSocket() {
+        stopping_ = true;
+        // Wakes the acceptor up.
+        shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
+        close(fd_);
+        std::filesystem::remove(path_);
+    }
+    ClosingSocket(const ClosingSocket&) = delete;
+    ClosingSocket& operator=(const ClosingSocket&) = delete;
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::atomic<bool> stopping_ = false;
+    std::thread acceptor_;
+};
+
+// SDL's Wayland driver crashed on a socket that is no compositor; the saver
+// tells so in one line instead, in every mode that may use Wayland.
+TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb for an X server's socket";
+    const ProgramSandbox sandbox(Painting::Generated);
+    const TemporaryDirectory runtime;
+    const ClosingSocket closing(runtime.path() / "wayland-closing");
+    const VirtualScreen x_server(320, 240);
+    const std::string x_socket = "/tmp/.X11-unix/X" + x_server.display().substr(1);
+    struct Case {
+        std::string name;
+        std::string wayland_display;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a socket that accepts and closes", "wayland-closing",
+         "the socket closed the connection without answering"},
+        {"an X server's socket", x_socket, "the socket closed the connection without answering"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
+            SCOPED_TRACE(c.name + (args.empty() ? ", fullscreen" : ", windowed"));
+            ProcessOptions options = without_display();
+            options.env["XDG_RUNTIME_DIR"] = runtime.path().string();
+            options.env["WAYLAND_DISPLAY"] = c.wayland_display;
+            const ProcessResult result = sandbox.run(args, options, 15s);
+            EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "ravelmoor: no display (cannot connect to WAYLAND_DISPLAY=" +
+                                      c.wayland_display + ": " + c.reason + ")\n");
+        }
+    }
+}
+
+// An X display whose server takes connections and never answers: sockets
+// listening at a free display number's path and abstract name, never accepted.
+class SilentXDisplay {
+  public:
+    SilentXDisplay() {
+        std::filesystem::create_directories(SOCKET_DIR);
+        chmod(SOCKET_DIR, 01777);
+        const int first = 900 + static_cast<int>(getpid() % 800);
+        for (int number = first; number < first + 50; ++number) {
+            std::string path = SOCKET_DIR;
+            path += "/X";
+            path += std::to_string(number);
+            const int abstract = listening_socket(path, true);
+            if (abstract < 0) continue;
+            const int named = listening_socket(path, false);
+            if (named < 0) {
+                close(abstract);
+                continue;
+            }
+            sockets_[0] = abstract;
+            sockets_[1] = named;
+            path_ = path;
+            display_ = path.substr(path.rfind('X'));
+            display_.front() = ':';
+            return;
+        }
+        throw std::runtime_error("no free display number for a silent display");
+    }
+    ~SilentXDisplay() {
+        close(sockets_[0]);
+        close(sockets_[1]);
+        unlink(path_.c_str());
+    }
+    SilentXDisplay(const SilentXDisplay&) = delete;
+    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+    const std::string& display() const { return display_; }
+
+  private:
+    static constexpr const char* SOCKET_DIR = "/tmp/.X11-unix";
+
+    static int listening_socket(const std::string& path, bool abstract) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        // An abstract name starts with a zero byte and is not a file.
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            listen(fd, 16) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    int sockets_[2] = {-1, -1};
+    std::string path_;
+    std::string display_;
+};
+
+// Standard error a pipe that nobody reads: each way the program ends in
+// failure still ends it, with status 1, however its last line fares.
+TEST(HostileSurroundingsTest, FullStandardErrorDoesNotHoldUpAFailedEnd) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb";
+    const ProgramSandbox sandbox(Painting::Generated);
+    const SilentXDisplay silent;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::optional<std::string> display;
+        // After the saver's window is up, ends its display.
+        std::function<void(std::optional<VirtualScreen>&)> end_display;
+    };
+    const Case cases[] = {
+        {"no display named", {"--windowed"}, std::nullopt, {}},
+        {"a display that never answers", {"--windowed"}, silent.display(), {}},
+        {"the X server killed while the saver runs",
+         {"--windowed"},
+         std::nullopt,
+         [](std::optional<VirtualScreen>& screen) { screen->kill_server(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<VirtualScreen> screen;
+        ProcessOptions options = without_display();
+        if (c.end_display) {
+            screen.emplace(320, 240);
+            options = screen->options();
+        } else {
+            options.env["DISPLAY"] = c.display;
+        }
+        const FullPipe full;
+        options.error_fd = full.write_end();
+        Process program(sandbox.command(c.args), options);
+        if (c.end_display) {
+            ASSERT_TRUE(screen->find_window(program.pid(), 20s)) << "no window";
+            c.end_display(screen);
+        }
+        // The display's own limit of 5 s, and a short wait for room.
+        const ProcessResult result = program.wait(15s);
+        EXPECT_FALSE(result.timed_out) << "blocked writing to standard error";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+    }
+}
+
+// A headless sway of its own, run as nobody (it refuses to run as root)
+// in a runtime directory of its own, which the tests, as root, reach.
+class HeadlessSway {
+  public:
+    static bool available() {
+        return getuid() == 0 &&
+               run({"sh", "-c", "command -v sway && command -v swaymsg"}).status == 0;
+    }
+
+    HeadlessSway() {
+        constexpr uid_t NOBODY = 65534;
+        if (chown(runtime_.path().c_str(), NOBODY, NOBODY) != 0) {
+            throw std::runtime_error("cannot hand the runtime directory to nobody");
+        }
+        const std::filesystem::path config = runtime_.path() / "config";
+        // No Xwayland: the saver must find the compositor itself, and sway
+        // leaves no server of its own behind.
+        std::ofstream(config) << "output HEADLESS-1 resolution 800x600\nxwayland disable\n";
+        ProcessOptions options;
+        options.env = {
+            {"HOME", runtime_.path().string()}, {"XDG_RUNTIME_DIR", runtime_.path().string()},
+            {"WLR_BACKENDS", "headless"},       {"WLR_LIBINPUT_NO_DEVICES", "1"},
+            {"WLR_RENDERER", "pixman"},         {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},  {"SWAYSOCK", std::nullopt}};
+        server_ = std::make_unique<Process>(
+            std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     "sway", "-c", config.string()},
+            options);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && server_->running()) {
+            for (const std::string& name : directory_names(runtime_.path())) {
+                if (name.rfind("wayland-", 0) == 0 && !name.ends_with(".lock")) display_ = name;
+                if (name.rfind("sway-ipc.", 0) == 0) ipc_ = runtime_.path() / name;
+            }
+            if (!display_.empty() && !ipc_.empty()) return;
+            std::this_thread::sleep_for(20ms);
+        }
+        throw std::runtime_error("sway did not come up");
+    }
+
+    // Options that point a program at this compositor, and nothing else.
+    ProcessOptions options() const {
+        ProcessOptions options = without_display();
+        options.env["XDG_RUNTIME_DIR"] = runtime_.path().string();
+        options.env["WAYLAND_DISPLAY"] = display_;
+        return options;
+    }
+
+    // Whether the process `pid` has a window on it, polled for up to `timeout`.
+    bool has_window_of(pid_t pid, std::chrono::milliseconds timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ProcessResult tree =
+                run({"swaymsg", "-s", ipc_.string(), "-t", "get_tree"}, {}, 10s);
+            if (tree.out.find(wanted) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    void kill_server() {
+        server_->send(SIGKILL);
+        server_->wait(10s);
+    }
+
+  private:
+    TemporaryDirectory runtime_;
+    std::unique_ptr<Process> server_;
+    std::string display_;
+    std::filesystem::path ipc_;
+};
+
+// Losing the compositor is losing the display, as on X11: one line and
+// status 1, not the quiet end of a quit request.
+TEST(HostileSurroundingsTest, LostCompositorEndsWithOneLineAndStatusOne) {
+    if (!HeadlessSway::available()) GTEST_SKIP() << "needs sway, and root to run it as nobody";
+    const ProgramSandbox sandbox(Painting::Generated);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : "windowed");
+        HeadlessSway sway;
+        Process saver(sandbox.command(args), sway.options());
+        ASSERT_TRUE(sway.has_window_of(saver.pid(), 30s)) << "the saver showed no window";
+        sway.kill_server();
+        const ProcessResult result = saver.wait(10s);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
+    }
+}
+
+// Where the file system has no unnamed files, a frame is written under a
+// temporary name beside its own. Interrupted while it encodes a large frame,
+// the capture ends within its grace; the temporary file goes with it, and
+// what is left in the directory are whole frames.
+TEST(HostileSurroundingsTest, InterruptedCaptureLeavesOnlyWholeFramesWithoutUnnamedFiles) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    constexpr int W = 5120;
+    constexpr int H = 2880;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::filesystem::path out = sandbox.dir() / ("out" + std::to_string(signal));
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        options.without_unnamed_files = true;
+        Process capture(sandbox.command({"--capture", out.string(),
+                                         std::to_string(W) + "x" + std::to_string(H), "1.5"}),
+                        options);
+        // The frame's temporary name shows once its encoding has begun.
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        bool encoding = false;
+        while (!encoding && capture.running() && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ignored;
+            if (std::filesystem::is_directory(out, ignored)) {
+                for (const std::string& name : directory_names(out)) {
+                    encoding = encoding || name.rfind(".frame_1s.png.partial-", 0) == 0;
+                }
+            }
+            if (!encoding) std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(encoding) << "the frame was never written under a temporary name";
+        capture.send(signal);
+        const ProcessResult result = capture.wait(30s);
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 128 + signal) << result.err;
+        for (const std::string& name : directory_names(out)) {
+            EXPECT_EQ(name, "frame_1s.png") << "left behind";
+            EXPECT_EQ(png_size(out / name), (PngSize{W, H})) << name;
+        }
+    }
+}
+
+// The saver holds the painting's file open, not its bytes: a painting
+// rewritten in place is no longer the one it started with, and the next
+// rebuild (here a host's resize) says so rather than showing another
+// picture or failing to decode a broken one.
+TEST(HostileSurroundingsTest, PaintingWrittenToInPlaceIsNamedAtTheNextRebuild) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb";
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> rewrite;
+    };
+    const Case cases[] = {
+        {"truncated", [](const auto& path) { std::filesystem::resize_file(path, 1000); }},
+        {"another painting copied over it",
+         [](const auto& path) {
+             const TemporaryDirectory other;
+             write_test_painting(other.path() / "other.png", 200, 100);
+             // The same file, opened for writing and cut short, as cp does.
+             std::ofstream(path, std::ios::binary | std::ios::trunc)
+                 << read_file(other.path() / "other.png");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramSandbox sandbox(Painting::Generated);
+        const VirtualScreen screen(640, 400);
+        TestHost host(screen.display(), 320, 200);
+        ProcessOptions options = screen.options();
+        options.working_dir = sandbox.dir();
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lX", host.window());
+        Process saver(sandbox.command({"--window-id", id}), options);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!covered_by_a_picture(host.picture()) && saver.running() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(covered_by_a_picture(host.picture())) << "the saver drew nothing";
+        c.rewrite(sandbox.painting());
+        host.resize(400, 250);
+        const ProcessResult result = saver.wait(20s);
+        EXPECT_FALSE(result.timed_out) << "the saver went on with another picture";
+        EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find("plate.png was written to while the saver ran; a new painting "
+                                  "must replace the file, not be copied into it\n"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+// The longest duration the capture takes spans 414 days of frames, all but
+// 39 s of them after the last file; the capture ends once that file is
+// written, with every file of the schedule.
+TEST(HostileSurroundingsTest, LongestCaptureEndsAfterItsLastFile) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = without_display();
+    options.working_dir = sandbox.dir();
+    const ProcessResult result =
+        sandbox.run({"--capture", "out", "32x32", "35791394.1"}, options, 120s);
+    EXPECT_FALSE(result.timed_out) << "still drawing after the last file";
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(lines_of(result.out).size(), 13u) << result.out;
+    EXPECT_EQ(lines_of(result.out).back(), "saved frame_39s.png");
+    EXPECT_EQ(directory_names(sandbox.dir() / "out").size(), 13u);
+}
+
+}  // namespace
+}  // namespace e2e
