@@ -23,13 +23,16 @@ EMULATOR="${CROSS_EMULATORS[$ARCHITECTURE]}"
 CROSS_BUILD="${RAVELMOOR_CROSS_BUILD:-$RAVELMOOR_ROOT/build-$ARCHITECTURE}"
 # The capture compared: short, small, and through every layer.
 CAPTURE_ARGUMENTS=(320x180 6.2)
-# Tests that run the program itself or open a window; a foreign program only
-# runs with the emulator in front of it, which they do not put there.
-WINDOW_TESTS='CaptureTest.*:HostWindowTest.*:HostilePaintingTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:DisplayTest.*'
-# FIXME: these ran into a 300 s timeout under qemu-user: the tests that
-# kill or signal a child in the middle of its work, and the band-by-band scene
-# comparison, which draws some 400 frames up to 1920x1080.
-EMULATOR_TIMEOUTS='ImageIoTest.KilledSaveLeavesOnlyWholeFiles:InterruptWatchTest.*:Scene.BandByBandDrawsEveryFrameExactlyAsOneWholeBand'
+# Tests that run the program itself or open a window or a display; a foreign
+# program only runs with the emulator in front of it, which they do not put
+# there.
+WINDOW_TESTS='CaptureTest.*:HostWindowTest.*:HostilePaintingTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:DisplayTest.*:SaverTest.*:StalledDisplayTest.*:X11ErrorsTest.*'
+# The band-by-band scene comparison draws some 400 frames up to 1920x1080,
+# which under qemu-user runs into a 300 s timeout. (The tests that signal or
+# kill a child run here: their children come from the kernel's own fork, see
+# tests/support/fork_child.h, as glibc's fork() crashes its child under
+# qemu-user 7.2, as measured for armhf.)
+EMULATOR_TIMEOUTS='Scene.BandByBandDrawsEveryFrameExactlyAsOneWholeBand'
 
 ensure_architecture "$ARCHITECTURE"
 # shellcheck disable=SC2046  # one package a word

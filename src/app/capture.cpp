@@ -98,14 +98,15 @@ int run_capture(const std::filesystem::path& out_dir, double seconds, int w, int
     // program at once, however long the painting takes to decode: nothing
     // has been written yet that could be left half done.
     set_video_hint(VideoHint::NoSignalHandlers, "1");
+    // The frames only go to files. Where a user names a real driver, SDL
+    // would otherwise reach the window's pixels through OpenGL, loading a
+    // GL library and its drivers for nothing; only Wayland has no other way.
+    set_video_hint(VideoHint::FramebufferAcceleration, "0");
     // An empty value counts as none: SDL would take it as "any driver" and
     // open a window on the user's display.
     set_when_unset("SDL_VIDEODRIVER", "dummy");
     VideoSession video;
-    // The frames only go to files. Where a user names X11's driver, SDL would
-    // otherwise reach the window's pixels through OpenGL, loading a GL
-    // library and its drivers for nothing. Read at the first window surface.
-    if (video_on_x11()) set_video_hint(VideoHint::FramebufferAcceleration, "0");
+    use_driver_framebuffer();
     Display display = Display::open_capture(w, h);
     Scene scene(w, h, located_plate());
     create_output_directory(out_dir);

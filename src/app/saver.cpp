@@ -24,6 +24,7 @@
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/video.h"
+#include "platform/wayland_link.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
 #include "scene/painting_file.h"
@@ -183,6 +184,8 @@ struct Session {
     std::unique_ptr<VideoSession> video;
     // On X11, the one connection beside SDL's that every watch shares.
     std::unique_ptr<XWatchConnection> watches;
+    // Beside SDL's connection when it runs on Wayland, to tell a compositor gone.
+    WaylandLink wayland;
     // On X11, for a saver in windows of its own; SDL reports layout changes
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
@@ -283,7 +286,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
     // An X window id means nothing to any display server but X11's.
     session.video = start_video_on(host ? DisplayServers::X11 : DisplayServers::X11OrWayland,
-                                   target.display_answer_limit);
+                                   target.display_answer_limit, session.wayland);
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own.
     if (!host) hide_cursor();
@@ -343,7 +346,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         const double t = clock_seconds() - start;
         take_input(events);
         // SDL tells a compositor gone only as a request to quit.
-        if (session.video->compositor_lost()) throw std::runtime_error("lost the display");
+        if (session.wayland.lost()) throw std::runtime_error("lost the display");
         if (!host && layout_changed(session, events)) {
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
@@ -399,7 +402,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             // SDL fails to reach a window the host has just destroyed; that
             // is the host's way of ending us, not a failure.
             if (x_errors.window_lost()) break;
-            if (session.video->compositor_lost()) throw std::runtime_error("lost the display");
+            if (session.wayland.lost()) throw std::runtime_error("lost the display");
             throw;
         }
     }

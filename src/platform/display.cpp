@@ -127,7 +127,7 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
 Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
     SDL_Window* window =
         SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) throw sdl_error("cannot open a " + size_text(w, h) + " window");
+    if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
     Display display(new Window{.sdl = window}, w, h);
     // A window manager reads the state as the window is first mapped.
     ask_fullscreen_state(display);

@@ -8,13 +8,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gfx/path_text.h"
 #include "platform/connection_watch.h"
 #include "platform/display.h"
 #include "platform/environment.h"
+#include "platform/wayland_link.h"
 #include "platform/x11_monitors.h"
 
 namespace ravelmoor {
@@ -53,6 +53,11 @@ void set_video_hint(VideoHint hint, const std::string& value, HintPriority prior
 
 namespace {
 
+std::string current_video_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr ? driver : "";
+}
+
 // The names in SDL's driver list, which separates them with commas and
 // compares them without regard to letter case.
 std::vector<std::string> driver_names(const std::string& drivers) {
@@ -76,26 +81,11 @@ std::string joined_drivers(const std::vector<std::string>& names) {
     return joined;
 }
 
-std::string current_video_driver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr ? driver : "";
-}
-
-// SDL's Wayland driver has no software framebuffer of its own: it shows a
-// frame only through a texture of an accelerated renderer (OpenGL ES or
-// OpenGL through EGL, drawn by Mesa's software rasteriser where there is no
-// GPU). Read when the first window surface is made, so it may change once the
-// driver is known; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-void use_driver_framebuffer() {
-    if (current_video_driver() == "wayland") {
-        set_video_hint(VideoHint::FramebufferAcceleration, "1");
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
-                                             std::chrono::milliseconds answer_limit) {
+                                             std::chrono::milliseconds answer_limit,
+                                             WaylandLink& wayland) {
     std::string servers;
     std::string wayland_server = "the Wayland compositor";
     const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
@@ -111,6 +101,7 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
             servers = "DISPLAY=" + *x11;
         }
         if (wayland_display) {
+            // After X11, as SDL itself orders them.
             drivers.append(drivers.empty() ? "wayland" : ",wayland");
             wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
             servers.append(servers.empty() ? "" : " or ").append(wayland_server);
@@ -126,7 +117,6 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
     ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
                               " did not answer within " + seconds_text(answer_limit) + ")\n",
                           answer_limit);
-    WaylandLink wayland;
     std::string wayland_refusal;
     std::vector<std::string> names = driver_names(drivers);
     const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
@@ -161,12 +151,18 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
         if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
         throw std::runtime_error("no display (" + reason + ")");
     }
-    if (current_video_driver() == "wayland") session->wayland_ = std::move(wayland);
+    if (current_video_driver() != "wayland") wayland = WaylandLink();
     use_driver_framebuffer();
     return session;
 }
 
 bool video_on_x11() { return current_video_driver() == "x11"; }
+
+void use_driver_framebuffer() {
+    if (current_video_driver() == "wayland") {
+        set_video_hint(VideoHint::FramebufferAcceleration, "1");
+    }
+}
 
 void hide_cursor() { SDL_ShowCursor(SDL_DISABLE); }
 

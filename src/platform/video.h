@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wayland_link.h"
-
 namespace ravelmoor {
 
-// The display servers a run may draw on.
-enum class DisplayServers { X11, X11OrWayland };
+class WaylandLink;
 
 // Starts SDL's video and events on construction and shuts SDL down on
 // destruction; throws if SDL cannot start.
@@ -24,15 +21,6 @@ class VideoSession {
     ~VideoSession();
     VideoSession(const VideoSession&) = delete;
     VideoSession& operator=(const VideoSession&) = delete;
-
-    // Whether the Wayland compositor SDL draws on has gone; SDL itself tells
-    // that only as a request to quit. Asked without waiting.
-    bool compositor_lost() { return wayland_.lost(); }
-
-  private:
-    friend std::unique_ptr<VideoSession> start_video_on(DisplayServers, std::chrono::milliseconds);
-    // Beside SDL's connection when it runs on Wayland; empty otherwise.
-    WaylandLink wayland_;
 };
 
 // The SDL settings a run may give.
@@ -50,6 +38,9 @@ enum class HintPriority { Normal, Override };
 void set_video_hint(VideoHint hint, const std::string& value,
                     HintPriority priority = HintPriority::Normal);
 
+// The display servers a run may draw on.
+enum class DisplayServers { X11, X11OrWayland };
+
 // Starts SDL's video on a display someone can see. Left to itself, SDL falls
 // back to drivers that draw nowhere when no display server answers, and a
 // saver that runs unseen never ends; so unless SDL_VIDEODRIVER chooses, SDL
@@ -57,18 +48,26 @@ void set_video_hint(VideoHint hint, const std::string& value,
 // WAYLAND_DISPLAY), X11 first, as SDL orders them. Throws "no display (…)"
 // with the libraries' own reason when none can be reached; a server that
 // takes the connection and does not answer within `answer_limit` ends the
-// process with status 1 and one line. Where SDL may try Wayland, the
-// compositor must first answer on a connection of ours (SDL's driver crashes
-// on a socket that is no compositor); one that does not is left out, and
-// named if nothing else answers. On Wayland, where SDL has no software
+// process with status 1 and one line. On Wayland, where SDL has no software
 // framebuffer, the frames go through an accelerated renderer's texture
-// unless the environment says otherwise.
+// unless the environment says otherwise. Where SDL may try Wayland, the
+// compositor must first answer on a connection of ours, which `wayland`
+// keeps when SDL runs on it.
 std::unique_ptr<VideoSession> start_video_on(DisplayServers servers,
-                                             std::chrono::milliseconds answer_limit);
+                                             std::chrono::milliseconds answer_limit,
+                                             WaylandLink& wayland);
 
 // Whether SDL's video runs on X11, where the program watches its windows and
 // the monitors over a connection of its own.
 bool video_on_x11();
+
+// Once SDL's video has started: SDL's Wayland driver has no software
+// framebuffer of its own and shows a frame only through a texture of an
+// accelerated renderer (OpenGL ES or OpenGL through EGL, drawn by Mesa's
+// software rasteriser where there is no GPU), so there frames go that way.
+// Read when the first window surface is made; SDL_FRAMEBUFFER_ACCELERATION
+// in the environment still wins. start_video_on does it itself.
+void use_driver_framebuffer();
 
 void hide_cursor();
 

@@ -15,6 +15,7 @@
 #include "e2e/silent_display.h"
 #include "e2e/virtual_screen.h"
 #include "platform/installed_data.h"
+#include "support/fork_child.h"
 
 namespace ravelmoor {
 namespace {
@@ -45,7 +46,7 @@ struct ChildRun {
 ChildRun run_saver_in_child(const SaverTarget& target, const std::string& display) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return {};
-    const pid_t child = fork();
+    const pid_t child = testing_support::fork_child();
     if (child == 0) {
         dup2(ends[1], STDERR_FILENO);
         setenv("DISPLAY", display.c_str(), 1);

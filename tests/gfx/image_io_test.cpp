@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gfx/path_text.h"
+#include "support/fork_child.h"
 #include "support/png_files.h"
 #include "support/temporary_directory.h"
 #include "support/test_plate.h"
@@ -420,7 +421,7 @@ TEST(ImageIoTest, KilledSaveLeavesOnlyWholeFiles) {
         const auto target = directory.path() / "frame.png";
         int started[2];
         ASSERT_EQ(pipe(started), 0);
-        const pid_t child = fork();
+        const pid_t child = ravelmoor::testing_support::fork_child();
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(started[0]);

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "support/fork_child.h"
+
 namespace ravelmoor {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr int HELD_TO_THE_END = 3;
 // status.
 template <typename Body>
 int exit_status_of(Body body) {
-    const pid_t child = fork();
+    const pid_t child = testing_support::fork_child();
     if (child == 0) {
         int ends[2];
         if (pipe(ends) != 0) _exit(2);

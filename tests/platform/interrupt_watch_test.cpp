@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/signal_death.h"
+#include "support/fork_child.h"
 
 namespace ravelmoor {
 namespace {
@@ -17,7 +18,7 @@ constexpr int NO_SIGNAL_CAUGHT = 3;
 // Runs `body` in a child process and returns its wait status.
 template <typename Body>
 int in_child(Body body) {
-    const pid_t child = fork();
+    const pid_t child = testing_support::fork_child();
     if (child == 0) {
         body();
         _exit(NO_SIGNAL_CAUGHT);
