@@ -26,6 +26,7 @@
 
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
+#include "e2e/silent_display.h"
 #include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
 
@@ -111,74 +112,12 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
     }
 }
 
-// An X display whose server takes connections and never answers: sockets
-// listening at a free display number's path and abstract name, never accepted.
-class SilentXDisplay {
-  public:
-    SilentXDisplay() {
-        std::filesystem::create_directories(SOCKET_DIR);
-        chmod(SOCKET_DIR, 01777);
-        const int first = 900 + static_cast<int>(getpid() % 800);
-        for (int number = first; number < first + 50; ++number) {
-            std::string path = SOCKET_DIR;
-            path += "/X";
-            path += std::to_string(number);
-            const int abstract = listening_socket(path, true);
-            if (abstract < 0) continue;
-            const int named = listening_socket(path, false);
-            if (named < 0) {
-                close(abstract);
-                continue;
-            }
-            sockets_[0] = abstract;
-            sockets_[1] = named;
-            path_ = path;
-            display_ = path.substr(path.rfind('X'));
-            display_.front() = ':';
-            return;
-        }
-        throw std::runtime_error("no free display number for a silent display");
-    }
-    ~SilentXDisplay() {
-        close(sockets_[0]);
-        close(sockets_[1]);
-        unlink(path_.c_str());
-    }
-    SilentXDisplay(const SilentXDisplay&) = delete;
-    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    static constexpr const char* SOCKET_DIR = "/tmp/.X11-unix";
-
-    static int listening_socket(const std::string& path, bool abstract) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        // An abstract name starts with a zero byte and is not a file.
-        const std::size_t offset = abstract ? 1 : 0;
-        std::memcpy(address.sun_path + offset, path.data(), path.size());
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-            listen(fd, 16) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    int sockets_[2] = {-1, -1};
-    std::string path_;
-    std::string display_;
-};
-
 // Standard error a pipe that nobody reads: each way the program ends in
 // failure still ends it, with status 1, however its last line fares.
 TEST(HostileSurroundingsTest, FullStandardErrorDoesNotHoldUpAFailedEnd) {
     if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb";
     const ProgramSandbox sandbox(Painting::Generated);
-    const SilentXDisplay silent;
+    const SilentDisplay silent;
     struct Case {
         std::string name;
         std::vector<std::string> args;
