@@ -58,10 +58,9 @@ std::optional<std::filesystem::path> find_plate() {
 }
 
 std::filesystem::path located_plate() {
+    if (std::optional<std::filesystem::path> found = find_plate()) return *found;
+    // Read again only to say why nothing was found.
     const ProgramDirectory directory = program_directory();
-    for (const auto& candidate : plate_candidates(directory)) {
-        if (entry_exists(candidate)) return candidate;
-    }
     if (directory.path.empty()) {
         throw PlateNotFound("the program's own location cannot be read (" + directory.problem +
                             "), and " + gfx::printable_path(RAVELMOOR_INSTALLED_DATA_DIR) +

@@ -1,8 +1,5 @@
 #include "scene/painting_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,15 +15,9 @@ PaintingFile::PaintingFile(std::filesystem::path path)
 
 PlatePainting PaintingFile::open() const {
     check_unchanged();
-    const int fd = ::fcntl(::fileno(file_.get()), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw failure(std::strerror(errno));
-    gfx::OpenFile stream(::fdopen(fd, "rb"));
-    if (!stream) {
-        const int saved_errno = errno;
-        ::close(fd);
-        throw failure(std::strerror(saved_errno));
-    }
-    if (std::fseek(stream.get(), 0, SEEK_SET) != 0) throw failure(std::strerror(errno));
+    gfx::OpenFile stream = gfx::stream_on_duplicate(::fileno(file_.get()), "rb", path_);
+    if (std::fseek(stream.get(), 0, SEEK_SET) != 0)
+        throw gfx::file_error(path_, std::strerror(errno));
     return PlatePainting::open(std::move(stream), path_);
 }
 
@@ -43,12 +34,9 @@ void PaintingFile::check_unchanged() const {
 
 struct stat PaintingFile::status() const {
     struct stat now {};
-    if (::fstat(::fileno(file_.get()), &now) != 0) throw failure(std::strerror(errno));
+    if (::fstat(::fileno(file_.get()), &now) != 0)
+        throw gfx::file_error(path_, std::strerror(errno));
     return now;
-}
-
-std::runtime_error PaintingFile::failure(const char* reason) const {
-    return std::runtime_error(gfx::printable_path(path_) + ": " + reason);
 }
 
 }  // namespace ravelmoor

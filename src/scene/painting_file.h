@@ -40,7 +40,6 @@ class PaintingFile {
     void check_unchanged() const;
 
   private:
-    std::runtime_error failure(const char* reason) const;
     struct stat status() const;
 
     std::filesystem::path path_;
