@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -240,7 +241,16 @@ TEST(HostileSurroundingsTest, LostCompositorEndsWithOneLineAndStatusOne) {
          {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
         SCOPED_TRACE(args.empty() ? "fullscreen" : "windowed");
         HeadlessSway sway;
-        Process saver(sandbox.command(args), sway.options());
+        ProcessOptions options = sway.options();
+#if defined(__SANITIZE_ADDRESS__)
+        // With the compositor gone, SDL and Mesa cannot let go of what they
+        // hold for it; what they leave is theirs, and would add a report.
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] =
+            (inherited != nullptr ? std::string(inherited) + ":" : std::string()) +
+            "detect_leaks=0";
+#endif
+        Process saver(sandbox.command(args), options);
         ASSERT_TRUE(sway.has_window_of(saver.pid(), 30s)) << "the saver showed no window";
         sway.kill_server();
         const ProcessResult result = saver.wait(10s);

@@ -393,7 +393,11 @@ TEST(MonitorsTest, StormOfLayoutChangesLeavesEveryMonitorCovered) {
     const Holdings after = holdings_of(program.pid());
     std::printf("resident %ld -> %ld KiB, descriptors %ld -> %ld\n", before.rss_kb, after.rss_kb,
                 before.descriptors, after.descriptors);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back in quarantine; a sanitized
+    // program's resident size says nothing of the saver's own.
     EXPECT_LT(after.rss_kb, before.rss_kb + 15 * 1024);
+#endif
     EXPECT_EQ(after.descriptors, before.descriptors);
     program.send(SIGTERM);
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
