@@ -4,14 +4,12 @@
 #include <poll.h>
 #include <stddef.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace e2e {
@@ -28,17 +26,6 @@ sockaddr_un address_of(const std::string& path, bool abstract, socklen_t& length
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
     return address;
-}
-
-int listening_socket(const std::string& path, bool abstract) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    socklen_t length = 0;
-    const sockaddr_un address = address_of(path, abstract, length);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 int connect_to(const std::string& path) {
@@ -70,26 +57,6 @@ bool pass_on(int from, int to) {
 
 RelayDisplay::RelayDisplay(const std::string& real, int answered) : answered_(answered) {
     real_path_ = std::string(SOCKET_DIR) + "/X" + real.substr(1);
-    std::filesystem::create_directories(SOCKET_DIR);
-    chmod(SOCKET_DIR, 01777);
-    const int first = 900 + static_cast<int>(getpid() % 800);
-    for (int number = first; number < first + 50 && path_.empty(); ++number) {
-        std::string path = SOCKET_DIR;
-        path.append("/X").append(std::to_string(number));
-        const int abstract = listening_socket(path, true);
-        if (abstract < 0) continue;
-        const int named = listening_socket(path, false);
-        if (named < 0) {
-            close(abstract);
-            continue;
-        }
-        listening_[0] = abstract;
-        listening_[1] = named;
-        path_ = path;
-        display_ = std::to_string(number);
-        display_.insert(display_.begin(), ':');
-    }
-    if (path_.empty()) throw std::runtime_error("no free display number for a relay");
     if (pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the relay");
     // A process of its own rather than a thread: a test may fork the saver
     // from this process, and a child of a process with threads can inherit
@@ -105,8 +72,7 @@ RelayDisplay::RelayDisplay(const std::string& real, int answered) : answered_(an
 RelayDisplay::~RelayDisplay() {
     [[maybe_unused]] const ssize_t woke = write(stop_[1], "x", 1);
     waitpid(relay_, nullptr, 0);
-    for (const int fd : {listening_[0], listening_[1], stop_[0], stop_[1]}) close(fd);
-    unlink(path_.c_str());
+    for (const int fd : stop_) close(fd);
 }
 
 void RelayDisplay::relay() {
@@ -118,8 +84,9 @@ void RelayDisplay::relay() {
     std::vector<int> unanswered;
     int accepted = 0;
     for (;;) {
-        std::vector<pollfd> watched{
-            {stop_[0], POLLIN, 0}, {listening_[0], POLLIN, 0}, {listening_[1], POLLIN, 0}};
+        std::vector<pollfd> watched{{stop_[0], POLLIN, 0},
+                                    {listening_.sockets()[0], POLLIN, 0},
+                                    {listening_.sockets()[1], POLLIN, 0}};
         for (const Pair& pair : pairs) {
             watched.push_back({pair.client, POLLIN, 0});
             watched.push_back({pair.server, POLLIN, 0});
@@ -144,7 +111,7 @@ void RelayDisplay::relay() {
         }
         for (int i = 1; i <= 2; ++i) {
             if ((watched[static_cast<std::size_t>(i)].revents & POLLIN) == 0) continue;
-            const int client = accept4(listening_[i - 1], nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = accept4(listening_.sockets()[i - 1], nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             const int server = ++accepted <= answered_ ? connect_to(real_path_) : -1;
             if (server >= 0) {

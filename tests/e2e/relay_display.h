@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/silent_display.h"
+
 namespace e2e {
 
 class RelayDisplay {
@@ -20,17 +22,15 @@ class RelayDisplay {
     RelayDisplay(const RelayDisplay&) = delete;
     RelayDisplay& operator=(const RelayDisplay&) = delete;
 
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return listening_.display(); }
 
   private:
     void relay();
 
     std::string real_path_;
     int answered_ = 0;
-    int listening_[2] = {-1, -1};
+    SilentDisplay listening_;  // answered by the relay
     int stop_[2] = {-1, -1};
-    std::string path_;
-    std::string display_;
     pid_t relay_ = -1;
 };
 

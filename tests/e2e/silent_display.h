@@ -19,7 +19,8 @@ namespace e2e {
 // An X display that accepts connections and never answers them: a listening
 // socket at the display's path and at its abstract twin, on a display number
 // nobody else holds (binding claims it), whose backlog takes the client's
-// connection and its first request without a reply.
+// connection and its first request without a reply. What accepts on its
+// sockets (a relay) makes it answer.
 class SilentDisplay {
   public:
     SilentDisplay() {
@@ -52,6 +53,8 @@ class SilentDisplay {
     SilentDisplay(const SilentDisplay&) = delete;
     SilentDisplay& operator=(const SilentDisplay&) = delete;
     const std::string& display() const { return display_; }
+    // The listening sockets: at the abstract name, then at the path.
+    const int (&sockets() const)[2] { return sockets_; }
 
   private:
     static constexpr const char* SOCKET_DIR = "/tmp/.X11-unix";
