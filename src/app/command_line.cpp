@@ -173,7 +173,7 @@ std::optional<unsigned long> read_window_id(std::string_view text) {
 }
 
 std::string usage_text() {
-    return "Usage: ravelmoor [--fps] [-root] [--windowed | --window-id ID]\n"
+    return "Usage: ravelmoor [--fps] [--root | --windowed | --window-id ID]\n"
            "       ravelmoor --capture [DIR] [WxH] [SECONDS]\n"
            "       ravelmoor --version | --help\n"
            "\n"
@@ -187,7 +187,10 @@ std::string usage_text() {
            "                     XSCREENSAVER_WINDOW variable names the window, if set\n"
            "  --fps, -fps        show the frame rate and the processor time drawing takes\n"
            "                     in the lower-left corner (not in the capture)\n"
-           "  -root, --root      accepted for screensaver hosts; it changes nothing\n"
+           "  -root, --root      be the desktop's background on X11, behind every window,\n"
+           "                     until a signal ends it (input does not); start it with\n"
+           "                     the session to keep it (see the manual); with a host's\n"
+           "                     window named it changes nothing\n"
            "  --capture [DIR] [WxH] [SECONDS]\n"
            "                     render proof frames to PNG files in DIR (default capture)\n"
            "  --version          print the version\n"
@@ -231,6 +234,8 @@ CommandLine read_command_line(const std::vector<std::string>& argv,
         command_line.mode = RunMode::HostWindowSaver;
         command_line.host.source = WINDOW_ID_VARIABLE;
         command_line.host.id_text = *window_variable;
+    } else if (has(Flag::Root)) {
+        command_line.mode = RunMode::DesktopSaver;
     } else if (has(Flag::Windowed)) {
         command_line.mode = RunMode::WindowedSaver;
     } else {

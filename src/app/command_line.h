@@ -9,11 +9,12 @@
 // Flags are whole arguments compared without regard to letter case. "--help"
 // or "-h" wins over everything; then "--capture", then "--version", then a
 // host's window ("--window-id ID" or "-window-id ID", else the
-// XSCREENSAVER_WINDOW variable), then "--windowed", then fullscreen. "--fps"
-// (or "-fps"), which screensaver hosts pass for "Show frame rate", puts a
-// frame-rate readout on every saver (never on the capture); "-root" and
-// "--root", which they pass too, change nothing; everything else is ignored
-// without a word too.
+// XSCREENSAVER_WINDOW variable), then "--root" or "-root" (the desktop's
+// background), then "--windowed", then fullscreen. "--fps" (or "-fps"), which
+// screensaver hosts pass for "Show frame rate", puts a frame-rate readout on
+// every saver (never on the capture). Hosts pass "-root" too, but always with
+// a window of theirs named, which wins; everything else is ignored without a
+// word.
 //
 // The capture arguments after "--capture" are read in the letter case typed:
 // the output directory right after the flag, then sizes (1280x720) and
@@ -27,7 +28,15 @@
 
 namespace ravelmoor {
 
-enum class RunMode { Help, Capture, Version, HostWindowSaver, WindowedSaver, FullscreenSaver };
+enum class RunMode {
+    Help,
+    Capture,
+    Version,
+    HostWindowSaver,
+    DesktopSaver,
+    WindowedSaver,
+    FullscreenSaver
+};
 
 struct FrameSize {
     int width = 0;
@@ -47,7 +56,7 @@ struct CaptureRequest {
 
 inline constexpr std::string_view WINDOW_ID_VARIABLE = "XSCREENSAVER_WINDOW";
 
-// The flags read_command_line knows. Root is taken and changes nothing.
+// The flags read_command_line knows.
 enum class Flag { Help, Capture, Version, WindowId, Windowed, Fps, Root };
 
 struct FlagSpelling {

@@ -41,6 +41,7 @@ int run_mode(const CommandLine& command_line) {
     // The saver watches its signals from the start; the other modes take
     // them with their default actions (the capture until its frames begin).
     const bool saver = command_line.mode == RunMode::HostWindowSaver ||
+                       command_line.mode == RunMode::DesktopSaver ||
                        command_line.mode == RunMode::WindowedSaver ||
                        command_line.mode == RunMode::FullscreenSaver;
     if (!saver) release_saver_signals();
@@ -61,6 +62,8 @@ int run_mode(const CommandLine& command_line) {
             target.show_fps = command_line.show_fps;
             return run_saver(target);
         }
+        case RunMode::DesktopSaver:
+            return run_saver({.window = SaverWindow::Desktop, .show_fps = command_line.show_fps});
         case RunMode::WindowedSaver:
             return run_saver({.window = SaverWindow::Windowed, .show_fps = command_line.show_fps});
         case RunMode::FullscreenSaver:

@@ -19,12 +19,14 @@
 #include "platform/connection_watch.h"
 #include "platform/descriptors.h"
 #include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
 #include "platform/video.h"
 #include "platform/wayland_link.h"
+#include "platform/x11_desktop.h"
 #include "platform/x11_host.h"
 #include "platform/x11_monitors.h"
 #include "scene/painting_file.h"
@@ -52,6 +54,8 @@ struct Output {
     std::unique_ptr<XWindowVisibility> visibility;
     // The monitor it covers, when the saver placed it there itself.
     std::optional<MonitorArea> area;
+    // The X window, for a desktop's background, which other windows may hide.
+    std::optional<unsigned long> x_window;
 
     bool showing() const {
         if (visibility) return visibility->showing();
@@ -81,17 +85,36 @@ std::vector<Output> open_fullscreen_outputs(XWatchConnection* watches) {
     std::vector<Output> outputs;
     for (const int index : monitors) {
         outputs.push_back(
-            {Display::open_fullscreen(window_caption(), index), nullptr, nullptr, {}});
+            {Display::open_fullscreen(window_caption(), index), nullptr, nullptr, {}, {}});
         watch_visibility(outputs.back(), watches);
     }
     return outputs;
 }
 
-Output open_covering_output(const MonitorArea& area, XWatchConnection& watches) {
-    Output output{Display::open_covering(window_caption(), area.x, area.y, area.width, area.height),
-                  nullptr, nullptr, area};
+// A window over the monitor at `area`: over every other window for the
+// saver, under all of them for the desktop's background.
+Output open_monitor_output(SaverWindow role, const MonitorArea& area, XWatchConnection& watches) {
+    Output output{
+        role == SaverWindow::Desktop
+            ? Display::open_desktop(window_caption(), area.x, area.y, area.width, area.height)
+            : Display::open_covering(window_caption(), area.x, area.y, area.width, area.height),
+        nullptr,
+        nullptr,
+        area,
+        {}};
     watch_visibility(output, &watches);
+    if (role == SaverWindow::Desktop) output.x_window = x_window_of(output.display);
     return output;
+}
+
+// The monitors' areas for a desktop's background; a server that reports none
+// (a nested one) gets one window over its screen.
+std::vector<MonitorArea> desktop_areas(const std::vector<MonitorArea>& areas,
+                                       XWatchConnection& watches) {
+    if (!areas.empty()) return areas;
+    const MonitorArea screen = x_screen_area(watches);
+    if (screen.width <= 0 || screen.height <= 0) throw std::runtime_error("no monitor to cover");
+    return {screen};
 }
 
 // Before any window opens or scene is built: SDL opens its windows with the
@@ -103,7 +126,12 @@ void refuse_unpresentable_screen(XWatchConnection* watches) {
     }
 }
 
-// `areas`: the monitors the X server reports, for a fullscreen saver; empty
+// Wayland has no desktop window for a client to be; its compositors draw the
+// background themselves.
+constexpr const char* DESKTOP_NEEDS_X11 =
+    "--root draws the desktop's background on X11, and this display is not an X11 one";
+
+// `areas`: the monitors the X server reports, for a window on each; empty
 // when SDL's list must do.
 std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<MonitorArea>& areas,
                                  XWatchConnection* watches) {
@@ -115,7 +143,7 @@ std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<Mo
                     unusable_x_window(*watches, target.host_window, target.host_window_name)) {
                 throw std::runtime_error(*problem);
             }
-            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr, {}});
+            outputs.push_back({Display::open_host(target.host_window), nullptr, nullptr, {}, {}});
             follow_x_window(outputs.back().display);
             outputs.back().visibility =
                 std::make_unique<XWindowVisibility>(*watches, target.host_window);
@@ -126,6 +154,7 @@ std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<Mo
                 {Display::open_window(window_caption(), WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H),
                  nullptr,
                  nullptr,
+                 {},
                  {}});
             watch_visibility(outputs.back(), watches);
             break;
@@ -136,8 +165,15 @@ std::vector<Output> open_outputs(const SaverTarget& target, const std::vector<Mo
                 outputs = open_fullscreen_outputs(watches);
             } else {
                 for (const MonitorArea& area : areas) {
-                    outputs.push_back(open_covering_output(area, *watches));
+                    outputs.push_back(open_monitor_output(target.window, area, *watches));
                 }
+            }
+            break;
+        case SaverWindow::Desktop:
+            if (watches == nullptr) throw std::runtime_error(DESKTOP_NEEDS_X11);
+            refuse_unpresentable_screen(watches);
+            for (const MonitorArea& area : desktop_areas(areas, *watches)) {
+                outputs.push_back(open_monitor_output(target.window, area, *watches));
             }
             break;
     }
@@ -179,6 +215,7 @@ constexpr int SAVER_DESCRIPTORS = 16;
 
 // What a run holds open; the members close in the reverse of this order.
 struct Session {
+    SaverWindow role = SaverWindow::Fullscreen;
     std::optional<PaintingFile> painting;
     std::unique_ptr<XErrorWatch> x_errors;
     std::unique_ptr<VideoSession> video;
@@ -190,8 +227,19 @@ struct Session {
     // only on the other drivers.
     std::unique_ptr<XMonitorWatch> monitors;
     std::vector<MonitorArea> monitor_areas;  // where the windows were opened, as RandR gave them
+    // For the desktop's background: where the other windows lie.
+    std::unique_ptr<XStackingWatch> stacking;
     std::vector<Output> outputs;
 };
+
+// Whether drawing into `output` can be seen. A desktop's background under a
+// compositing manager is told visible however many windows cover it; their
+// places say more.
+bool seen(Session& session, Output& output) {
+    if (!output.showing()) return false;
+    if (!session.stacking || !output.x_window || !output.area) return true;
+    return !session.stacking->covers(*output.x_window, *output.area);
+}
 
 // A scene for each output that has none, from the painting read once for
 // every monitor; false when the host's window went away meanwhile.
@@ -217,7 +265,7 @@ bool build_scenes(std::vector<Output>& outputs, const PaintingFile& painting_fil
     return true;
 }
 
-// Gives each monitor as it is now a fullscreen window, and keeps the scenes
+// Gives each monitor as it is now a window of its own, and keeps the scenes
 // that still fit one of them; false when no monitor is left.
 bool follow_layout(Session& session) {
     struct SizedScene {
@@ -229,7 +277,12 @@ bool follow_layout(Session& session) {
     std::vector<Output> next;
     if (session.monitors) {
         session.monitor_areas = session.monitors->areas();
-        if (session.monitor_areas.empty()) return false;
+        if (session.monitor_areas.empty()) {
+            // The desktop outlives a moment with every monitor off (a laptop
+            // docking); a saver has nothing left to cover.
+            session.outputs.clear();
+            return session.role == SaverWindow::Desktop;
+        }
         // A monitor whose place and size stayed keeps its window and scene.
         // The new windows are shown before the old ones close, so input
         // never meets a moment without a window of ours to reach.
@@ -241,10 +294,12 @@ bool follow_layout(Session& session) {
                 next.push_back(std::move(*same));
                 session.outputs.erase(same);
             } else {
-                next.push_back(open_covering_output(area, *session.watches));
+                next.push_back(open_monitor_output(session.role, area, *session.watches));
             }
         }
-        session.monitors->give_keyboard(next.front().display);
+        if (session.role == SaverWindow::Fullscreen) {
+            session.monitors->give_keyboard(next.front().display);
+        }
     }
     for (Output& output : session.outputs) {
         if (output.scene) {
@@ -253,7 +308,11 @@ bool follow_layout(Session& session) {
         }
     }
     session.outputs.clear();
-    if (!session.monitors) {
+    if (!session.monitors && session.role == SaverWindow::Desktop) {
+        for (const MonitorArea& area : desktop_areas({}, *session.watches)) {
+            next.push_back(open_monitor_output(session.role, area, *session.watches));
+        }
+    } else if (!session.monitors) {
         if (distinct_monitors().empty()) return false;
         next = open_fullscreen_outputs(session.watches.get());
     }
@@ -275,6 +334,17 @@ bool follow_layout(Session& session) {
 // host's window went away meanwhile, which ends the run quietly.
 bool open_session(const SaverTarget& target, Session& session) {
     const bool host = target.window == SaverWindow::Host;
+    const bool desktop = target.window == SaverWindow::Desktop;
+    session.role = target.window;
+    // Xwayland would take the window, and the compositor would show it as
+    // a window over the others, not as their background.
+    if (desktop) {
+        if (environment_value("WAYLAND_DISPLAY")) {
+            throw std::runtime_error(
+                "--root needs an X11 desktop; a Wayland session has none for it "
+                "(WAYLAND_DISPLAY is set)");
+        }
+    }
     // Under a tight limit on open files a connection fails first, with a
     // message that blames the display or the window.
     if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {
@@ -285,11 +355,13 @@ bool open_session(const SaverTarget& target, Session& session) {
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
     // An X window id means nothing to any display server but X11's.
-    session.video = start_video_on(host ? DisplayServers::X11 : DisplayServers::X11OrWayland,
-                                   target.display_answer_limit, session.wayland);
+    session.video =
+        start_video_on(host || desktop ? DisplayServers::X11 : DisplayServers::X11OrWayland,
+                       target.display_answer_limit, session.wayland);
     // Hiding the cursor on a host's window would leave it hidden there after
-    // we exit; the host manages its own.
-    if (!host) hide_cursor();
+    // we exit; the host manages its own. Over the desktop the user points at
+    // it as ever.
+    if (!host && !desktop) hide_cursor();
     if (video_on_x11()) {
         session.watches = std::make_unique<XWatchConnection>(target.display_answer_limit);
     }
@@ -300,6 +372,7 @@ bool open_session(const SaverTarget& target, Session& session) {
         // A server whose RandR lists no lit output (a nested one, say) tells
         // nothing of its monitors; SDL's list stands there.
         if (session.monitor_areas.empty()) session.monitors.reset();
+        if (desktop) session.stacking = std::make_unique<XStackingWatch>(*session.watches);
     }
     try {
         session.outputs = open_outputs(target, session.monitor_areas, session.watches.get());
@@ -330,6 +403,7 @@ bool layout_changed(Session& session, const std::vector<InputEvent>& events) {
 int run_frames(const SaverTarget& target, Session& session, InterruptWatch& interrupts) {
     const bool host = target.window == SaverWindow::Host;
     const bool fullscreen = target.window == SaverWindow::Fullscreen;
+    const bool desktop = target.window == SaverWindow::Desktop;
     const XErrorWatch& x_errors = *session.x_errors;
     // Started after the scenes are built, so building them counts in neither
     // the first dt nor any t.
@@ -338,7 +412,9 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
     ExitRules exit_rules;
     std::optional<FpsReadout> readout;
     if (target.show_fps) readout.emplace(clock_seconds(), process_cpu_seconds());
-    std::optional<double> layout_changed_at;
+    // When the monitors' layout last changed, while the windows have yet to follow it.
+    bool layout_settling = false;
+    double layout_changed_at = 0.0;
     std::vector<InputEvent> events;
 
     while (exit_rules.running() && interrupts.caught() == 0) {
@@ -351,20 +427,24 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
             // The server moves the pointer onto what is left of the desktop;
             // nobody touched it.
             exit_rules.restart_pointer(t);
+            layout_settling = true;
             layout_changed_at = t;
         }
         for (const InputEvent& taken : events) {
-            // The host owns the keyboard and the pointer; only a quit request
-            // reaches us from it.
-            if (!host || taken.kind == InputEvent::Kind::Quit) exit_rules.observe(taken, t);
+            // The host owns the keyboard and the pointer, and the desktop's
+            // background is only pointed and clicked at on the way; only a
+            // quit request ends either.
+            if ((!host && !desktop) || taken.kind == InputEvent::Kind::Quit) {
+                exit_rules.observe(taken, t);
+            }
         }
         if (interrupts.caught() != 0 || x_errors.window_lost()) break;
         if (host && session.outputs.front().destroyed()) break;
-        if (layout_changed_at && t - *layout_changed_at >= LAYOUT_SETTLE) {
-            layout_changed_at.reset();
+        if (layout_settling && t - layout_changed_at >= LAYOUT_SETTLE) {
+            layout_settling = false;
             const bool moved =
                 !session.monitors || session.monitors->areas() != session.monitor_areas;
-            if (fullscreen && moved) {
+            if ((fullscreen || desktop) && moved) {
                 const EndAtOnce rebuilding(interrupts, 0);
                 if (!follow_layout(session)) break;
                 exit_rules.restart_pointer(clock_seconds() - start);
@@ -374,7 +454,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         try {
             for (Output& output : session.outputs) {
                 // Nobody sees a hidden or covered window; t runs on meanwhile.
-                if (!output.showing()) continue;
+                if (!seen(session, output)) continue;
                 // A host resizes its window, a window manager or compositor
                 // a fullscreen one when its monitor's mode changes.
                 if (output.display.follow_window_size()) {

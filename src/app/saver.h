@@ -18,6 +18,13 @@
 // nobody can see (hidden, minimised, or wholly covered on X11) is not drawn
 // until it shows again.
 //
+// As the desktop's background (X11 alone), every monitor gets a window of its
+// own as fullscreen, following the monitors the same way, but below every
+// other window, on every workspace and never given the keyboard; the cursor
+// stays, no input ends it, it waits when no monitor is left, and a monitor
+// whose window the others wholly cover is not drawn until part of it shows
+// again.
+//
 // In a host's window (a screen locker's or a screensaver daemon's) the host
 // owns the input, so none ends the run; the scene is rebuilt whenever the host
 // resizes the window, and the cursor is left alone.
@@ -42,7 +49,7 @@
 
 namespace ravelmoor {
 
-enum class SaverWindow { Fullscreen, Windowed, Host };
+enum class SaverWindow { Fullscreen, Windowed, Host, Desktop };
 
 struct SaverTarget {
     SaverWindow window = SaverWindow::Fullscreen;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/sdl_window.h"
+#include "platform/x11_desktop.h"
 #include "platform/x11_monitors.h"
 
 namespace ravelmoor {
@@ -132,6 +133,18 @@ Display Display::open_covering(const std::string& caption, int x, int y, int w, 
     // A window manager reads the state as the window is first mapped.
     ask_fullscreen_state(display);
     SDL_ShowWindow(window);
+    return display;
+}
+
+Display Display::open_desktop(const std::string& caption, int x, int y, int w, int h) {
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
+    Display display(new Window{.sdl = window}, w, h);
+    // A window manager reads the role as the window is first mapped.
+    ask_desktop_role(display);
+    SDL_ShowWindow(window);
+    settle_below_everything(display);
     return display;
 }
 

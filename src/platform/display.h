@@ -35,6 +35,11 @@ class Display {
     // the X server reports; a window manager is asked to keep it fullscreen
     // there. Shown before it returns.
     static Display open_covering(const std::string& caption, int x, int y, int w, int h);
+    // A borderless window over the desktop's area of w × h at (x, y) that
+    // is the desktop's background there: below every other window, on every
+    // workspace, never given the keyboard (x11_desktop.h). Shown before it
+    // returns.
+    static Display open_desktop(const std::string& caption, int x, int y, int w, int h);
     // A host's X window, drawn into through SDL's software framebuffer at the
     // window's size. SDL never destroys, hides or restyles a window it did
     // not create; the host keeps it.

@@ -76,6 +76,15 @@ void XSideConnection::take_events() {
     }
 }
 
+void select_more_events(::Display* display, ::Window window, long mask) {
+    XWindowAttributes attributes;
+    long selected = 0;
+    if (XGetWindowAttributes(display, window, &attributes) != 0) {
+        selected = attributes.your_event_mask;
+    }
+    XSelectInput(display, window, selected | mask);
+}
+
 bool is_side_connection(const ::Display* display) {
     const auto& open = side_connections();
     return std::find(open.begin(), open.end(), display) != open.end();

@@ -51,6 +51,11 @@ class XSideConnection {
     int next_id_ = 0;
 };
 
+// Adds `mask` to the events this connection selects on `window`, keeping
+// what it selected before: a client has one selection per window, which
+// XSelectInput replaces, and the run's watches share their connection.
+void select_more_events(::Display* display, ::Window window, long mask);
+
 // Whether `display` is one of the side connections open now.
 bool is_side_connection(const ::Display* display);
 

@@ -248,12 +248,7 @@ void follow_x_window(const Display& window) {
     }
     ::Display* display = info.info.x11.display;
     const ::Window x_window = info.info.x11.window;
-    XWindowAttributes attributes;
-    long selected = 0;
-    if (XGetWindowAttributes(display, x_window, &attributes) != 0) {
-        selected = attributes.your_event_mask;
-    }
-    XSelectInput(display, x_window, selected | StructureNotifyMask | ExposureMask);
+    select_more_events(display, x_window, StructureNotifyMask | ExposureMask);
     XFlush(display);
 }
 

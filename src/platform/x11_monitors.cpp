@@ -95,8 +95,9 @@ std::unique_ptr<XMonitorWatch> XMonitorWatch::open(XWatchConnection& connection)
     watch->monitors = major > 1 || minor >= 5;
     XRRSelectInput(display, DefaultRootWindow(display),
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    // The root window's size changes with the screen's, whichever tool changed it.
-    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+    // The root window's size changes with the screen's, whichever tool
+    // changed it. Added to what the connection's other watches asked of it.
+    select_more_events(display, DefaultRootWindow(display), StructureNotifyMask);
     XFlush(display);
     return std::unique_ptr<XMonitorWatch>(new XMonitorWatch(std::move(watch)));
 }

@@ -67,8 +67,12 @@ const CommandLineCase CASES[] = {
      {"--window-id", "5", "--capture", "out"},
      RunMode::Capture,
      "out"},
-    {"hosts' flags keep the mode", {"-root", "--ROOT", "--fps"}, RunMode::FullscreenSaver},
-    {"hosts' flags with windowed", {"-root", "--windowed", "--fps"}, RunMode::WindowedSaver},
+    {"root", {"--root"}, RunMode::DesktopSaver},
+    {"root with one dash in capitals", {"-ROOT", "--fps"}, RunMode::DesktopSaver},
+    {"root=1 is no flag", {"--root=1"}, RunMode::FullscreenSaver},
+    {"root wins over windowed", {"--windowed", "-root"}, RunMode::DesktopSaver},
+    {"a window id wins over root", {"-root", "--window-id", "5"}, RunMode::HostWindowSaver},
+    {"version wins over root", {"--root", "--version"}, RunMode::Version},
 
     // The output directory.
     {"capture alone", {"--capture"}, RunMode::Capture, "capture"},
