@@ -88,6 +88,8 @@ constexpr HostLink HOST_LINKS[] = {
 };
 constexpr const char* HACK_DESCRIPTION = "share/xscreensaver/config/ravelmoor.xml";
 constexpr const char* DESKTOP_ENTRY = "share/applications/screensavers/ravelmoor.desktop";
+// Shipped for users to copy into their autostart directory, never enabled for all.
+constexpr const char* WALLPAPER_ENTRY = "share/ravelmoor/ravelmoor-wallpaper.desktop";
 constexpr const char* MANUAL_PAGE = "share/man/man6/ravelmoor.6";
 
 #ifdef RAVELMOOR_BUILDS_PLATE
@@ -205,12 +207,38 @@ TEST(InstalledTreeTest, DescriptionsForTheHostsPassTheirCheckers) {
     EXPECT_EQ(manual.status, 0);
     EXPECT_EQ(manual.err, "");
 
-    const ProcessResult entry =
-        run({"desktop-file-validate", (installed / DESKTOP_ENTRY).string()});
-    EXPECT_EQ(entry.status, 0) << entry.out;
-    // Hints are advice; errors and warnings would keep a host from listing it.
-    EXPECT_EQ(entry.out.find("error:"), std::string::npos) << entry.out;
-    EXPECT_EQ(entry.out.find("warning:"), std::string::npos) << entry.out;
+    for (const char* path : {DESKTOP_ENTRY, WALLPAPER_ENTRY}) {
+        SCOPED_TRACE(path);
+        const ProcessResult entry = run({"desktop-file-validate", (installed / path).string()});
+        EXPECT_EQ(entry.status, 0) << entry.out;
+        // Hints are advice; errors and warnings would keep a host or the
+        // session from taking the entry.
+        EXPECT_EQ(entry.out.find("error:"), std::string::npos) << entry.out;
+        EXPECT_EQ(entry.out.find("warning:"), std::string::npos) << entry.out;
+    }
+}
+
+// The wallpaper entry starts the desktop background once a user copies it
+// into ~/.config/autostart; installing it must start nothing for anyone, so
+// no file lands in an autostart directory, whatever the prefix.
+TEST(InstalledTreeTest, WallpaperEntryIsShippedButStartsWithNoSession) {
+    for (const std::string prefix : {"/usr", "/opt/ravelmoor-prefix"}) {
+        SCOPED_TRACE(prefix);
+        const InstalledTree installed(prefix);
+        const std::string entry = read_file(installed / WALLPAPER_ENTRY);
+        EXPECT_EQ(entry_value(entry, "Type"), "Application");
+        EXPECT_EQ(entry_value(entry, "Exec"), "ravelmoor --root");
+        EXPECT_EQ(entry_value(entry, "TryExec"), "ravelmoor");
+        // Not a menu entry, and not a screensaver for the hosts to list.
+        EXPECT_EQ(entry_value(entry, "NoDisplay"), "true");
+        EXPECT_EQ(entry_value(entry, "Categories"), std::nullopt);
+        std::vector<std::string> autostarted;
+        for (const fs::directory_entry& file : fs::recursive_directory_iterator(installed.root())) {
+            const std::string path = fs::relative(file.path(), installed.root()).string();
+            if (path.find("autostart") != std::string::npos) autostarted.push_back(path);
+        }
+        EXPECT_EQ(autostarted, std::vector<std::string>{});
+    }
 }
 
 // What the hosts need from a tree under any prefix. mate-screensaver runs an
@@ -269,6 +297,7 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
         "./usr/share/doc/ravelmoor/changelog.gz",
         "./usr/share/doc/ravelmoor/copyright",
         "./usr/share/man/man6/ravelmoor.6.gz",
+        "./usr/share/ravelmoor/ravelmoor-wallpaper.desktop",
         "./usr/share/xscreensaver/config/ravelmoor.xml",
     };
     std::sort(paths.begin(), paths.end());
@@ -416,13 +445,17 @@ TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {
         "/usr/share/applications/screensavers/ravelmoor.desktop",
         "/usr/share/doc/ravelmoor/copyright",
         "/usr/share/man/man6/ravelmoor.6.gz",
+        "/usr/share/ravelmoor/ravelmoor-wallpaper.desktop",
         "/usr/share/xscreensaver/config/ravelmoor.xml",
     };
     std::sort(paths.begin(), paths.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(paths, expected);
     // Only its own directories: the hosts' and the system's belong to them.
-    std::vector<std::string> expected_directories = {"/usr/share/doc/ravelmoor"};
+    // The data directory holds the wallpaper's entry as well as the painting,
+    // so the program's package owns it beside the painting's.
+    std::vector<std::string> expected_directories = {"/usr/share/doc/ravelmoor",
+                                                     "/usr/share/ravelmoor"};
     std::sort(owned_directories.begin(), owned_directories.end());
     EXPECT_EQ(owned_directories, expected_directories);
 
