@@ -19,11 +19,13 @@ PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11
 # rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
 # loader's fuzz target (libFuzzer) and the painting tool a second time;
 # clang-format checks the layout of the sources; dbus-x11 gives libdbus the
-# autolaunch that a run without a session bus must not trigger.
+# autolaunch that a run without a session bus must not trigger; openbox and
+# xcompmgr are the window manager and the compositing manager the desktop
+# background is tried under.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
-               clang-format dbus-x11)
+               clang-format dbus-x11 openbox xcompmgr)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,
 # Debian's cross compiler and qemu-user to run what it builds, beside the

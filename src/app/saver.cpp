@@ -398,6 +398,10 @@ bool layout_changed(Session& session, const std::vector<InputEvent>& events) {
     });
 }
 
+// How often a desktop's background asks again for a window of its that is
+// still not shown.
+constexpr double SHOW_AGAIN_INTERVAL = 1.0;  // seconds
+
 // Draws frames until input, a signal, the loss of the host's window or of
 // the last monitor ends the run; returns the signal that ended it, or 0.
 int run_frames(const SaverTarget& target, Session& session, InterruptWatch& interrupts) {
@@ -415,6 +419,7 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
     // When the monitors' layout last changed, while the windows have yet to follow it.
     bool layout_settling = false;
     double layout_changed_at = 0.0;
+    double shown_again_at = 0.0;
     std::vector<InputEvent> events;
 
     while (exit_rules.running() && interrupts.caught() == 0) {
@@ -449,6 +454,10 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                 if (!follow_layout(session)) break;
                 exit_rules.restart_pointer(clock_seconds() - start);
             }
+        }
+        if (desktop && t - shown_again_at >= SHOW_AGAIN_INTERVAL) {
+            shown_again_at = t;
+            for (const Output& output : session.outputs) keep_shown(output.display);
         }
         bool drew = false;
         try {

@@ -143,8 +143,7 @@ Display Display::open_desktop(const std::string& caption, int x, int y, int w, i
     Display display(new Window{.sdl = window}, w, h);
     // A window manager reads the role as the window is first mapped.
     ask_desktop_role(display);
-    SDL_ShowWindow(window);
-    settle_below_everything(display);
+    show_below_everything(display);
     return display;
 }
 

@@ -37,8 +37,8 @@ class Display {
     static Display open_covering(const std::string& caption, int x, int y, int w, int h);
     // A borderless window over the desktop's area of w × h at (x, y) that
     // is the desktop's background there: below every other window, on every
-    // workspace, never given the keyboard (x11_desktop.h). Shown before it
-    // returns.
+    // workspace, never given the keyboard (x11_desktop.h). Asked to be
+    // shown before it returns, without waiting for it to appear.
     static Display open_desktop(const std::string& caption, int x, int y, int w, int h);
     // A host's X window, drawn into through SDL's software framebuffer at the
     // window's size. SDL never destroys, hides or restyles a window it did

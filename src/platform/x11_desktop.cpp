@@ -164,20 +164,24 @@ void ask_desktop_role(const Display& window) {
     XDeleteProperty(display, x11->window, XInternAtom(display, "_NET_WM_BYPASS_COMPOSITOR", False));
 }
 
-void settle_below_everything(const Display& window) {
+void show_below_everything(const Display& window) {
     const std::optional<WmInfo> x11 = x11_info(window);
     if (!x11) return;
-    ::Display* display = x11->display;
-    // A window manager weighs the request against the window's type.
-    XLowerWindow(display, x11->window);
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    // The keyboard goes back to whichever window the pointer is in, as it
-    // does where no window manager runs.
-    if (focus == x11->window)
-        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XFlush(display);
+    // Lowered first, so that where no window manager runs it is mapped at
+    // the bottom; a window manager weighs both requests against its type.
+    XLowerWindow(x11->display, x11->window);
+    XMapWindow(x11->display, x11->window);
+    XFlush(x11->display);
+}
+
+void keep_shown(const Display& window) {
+    const std::optional<WmInfo> x11 = x11_info(window);
+    if (!x11) return;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x11->display, x11->window, &attributes) != 0 &&
+        attributes.map_state == IsUnmapped) {
+        show_below_everything(window);
+    }
 }
 
 struct XStackingWatch::State {

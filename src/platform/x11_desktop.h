@@ -37,11 +37,17 @@ bool wholly_covered(const MonitorArea& area, const std::vector<MonitorArea>& abo
 // window that is not an X11 one.
 void ask_desktop_role(const Display& display);
 
-// Puts the window behind `display`, now shown, below every other window:
-// without a window manager nobody else would, and SDL raises what it maps.
-// Gives back the keyboard should SDL have handed it to the window, as it
-// does where no window manager runs.
-void settle_below_everything(const Display& display);
+// Shows the window behind `display` below every other window, without
+// waiting for it to appear: SDL's own showing raises the window and then
+// waits without limit for the window manager to map it, and a window manager
+// still starting up (as it is when both start with the session) may never
+// answer that first request; nor does SDL then hand it the keyboard.
+void show_below_everything(const Display& display);
+
+// Asks again to show the window behind `display` when it is still not
+// mapped: a window manager that lost the first request maps it then. Costs
+// one round trip to the X server.
+void keep_shown(const Display& display);
 
 // The whole screen as one area, for a server that reports no monitors.
 MonitorArea x_screen_area(XWatchConnection& connection);

@@ -228,6 +228,43 @@ TEST(MonitorsTest, MonitorLitAfterTheStartIsCovered) {
     EXPECT_TRUE(result.exited && result.status == 0) << result.err;
 }
 
+// The desktop's background follows the monitors as the saver does, and
+// outlives a moment with every monitor off (a laptop docking): the first one
+// lit again gets its picture back. Keys do not end it; SIGTERM does.
+TEST(MonitorsTest, DesktopBackgroundFollowsTheMonitorsAndWaitsWhenAllAreOff) {
+    if (!VirtualScreen::monitors_available()) {
+        GTEST_SKIP() << "needs root, Xorg with xserver-xorg-video-dummy, xrandr and xdotool";
+    }
+    std::optional<VirtualScreen> screen;
+    if (!start_monitors(screen, {LEFT, RIGHT}))
+        GTEST_SKIP() << "Xorg with dummy monitors could not start";
+    const ProgramSandbox sandbox(Painting::Generated);
+    ProcessOptions options = screen->options();
+    options.working_dir = sandbox.dir();
+    Process program(sandbox.command({"--root"}), options);
+    ASSERT_EQ(wait_for_pictures(*screen, program, {LEFT, RIGHT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT, RIGHT}))
+        << program.wait(1s).err;
+    screen->press_key("a");
+    screen->xrandr({"--output", "DUMMY1", "--off"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT}));
+    screen->xrandr({"--output", "DUMMY0", "--off"});
+    // Nothing to draw on; it waits.
+    ASSERT_TRUE(wait_until([&] { return screen->find_windows(program.pid(), 1, 0ms).empty(); },
+                           WINDOW_TIMEOUT, 10ms) ||
+                !program.running())
+        << "its window outlived the last monitor";
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program.running()) << program.wait(1s).err;
+    screen->xrandr({"--output", "DUMMY0", "--mode", "monitor0", "--pos", "0x0"});
+    EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT}, WINDOW_TIMEOUT),
+              (std::vector<WindowGeometry>{LEFT}));
+    program.send(SIGTERM);
+    const ProcessResult result = program.wait(EXIT_TIMEOUT);
+    EXPECT_TRUE(exited_with(result, 0));
+}
+
 // A tiled panel (two outputs the server reports as one monitor, as
 // dual-stream displays appear) shows one picture across it; when the
 // monitor is taken apart, each output gets its own.

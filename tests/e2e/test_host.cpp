@@ -1,8 +1,10 @@
 #include "e2e/test_host.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -130,6 +132,35 @@ void TestHost::uncover() {
     cover_ = 0;
 }
 
+void TestHost::move(int x, int y) {
+    XMoveWindow(connection_->display, window_, x, y);
+    XSync(connection_->display, False);
+}
+
+void TestHost::ask_fullscreen() {
+    ::Display* x = connection_->display;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window_;
+    message.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 1;  // add
+    message.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    message.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XSync(x, False);
+}
+
+void TestHost::set_opacity(std::uint32_t opacity) {
+    ::Display* x = connection_->display;
+    const unsigned long value = opacity;
+    XChangeProperty(x, window_, XInternAtom(x, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(x, False);
+}
+
 void TestHost::unmap_frame() {
     XUnmapWindow(connection_->display, frame_);
     XSync(connection_->display, False);
@@ -176,9 +207,49 @@ void TestHost::abandon_window() {
 
 Picture TestHost::picture() const { return read_picture(connection_->display, window_); }
 
+bool TestHost::shows_whole() const {
+    ::Display* x = connection_->display;
+    XWindowAttributes attributes;
+    int left = 0;
+    int top = 0;
+    ::Window child = 0;
+    // Where it lies on the screen, inside a window manager's frame or not.
+    if (XGetWindowAttributes(x, window_, &attributes) == 0 ||
+        XTranslateCoordinates(x, window_, DefaultRootWindow(x), 0, 0, &left, &top, &child) == 0) {
+        return false;
+    }
+    const Picture screen = read_picture(x, DefaultRootWindow(x));
+    for (int y = std::max(top, 0); y < std::min(top + attributes.height, screen.height); ++y) {
+        for (int x_pixel = std::max(left, 0);
+             x_pixel < std::min(left + attributes.width, screen.width); ++x_pixel) {
+            if (screen.at(x_pixel, y) != BACKGROUND) return false;
+        }
+    }
+    return true;
+}
+
 Picture window_picture(const std::string& display, unsigned long window) {
     const XConnection connection(display);
     return read_picture(connection.display, window);
+}
+
+Picture screen_picture(const std::string& display) {
+    const XConnection connection(display);
+    return read_picture(connection.display, DefaultRootWindow(connection.display));
+}
+
+bool selection_owned(const std::string& display, const std::string& name) {
+    const XConnection connection(display);
+    return XGetSelectionOwner(connection.display,
+                              XInternAtom(connection.display, name.c_str(), False)) != 0;
+}
+
+unsigned long keyboard_focus(const std::string& display) {
+    const XConnection connection(display);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection.display, &focus, &revert);
+    return focus;
 }
 
 bool covered_by_a_picture(const Picture& picture) {

@@ -51,6 +51,12 @@ class TestHost {
     // Lays a window of the host's own over the whole window, or takes it away.
     void cover();
     void uncover();
+    void move(int x, int y);
+    // Asks a window manager to show the window fullscreen (EWMH).
+    void ask_fullscreen();
+    // Asks a compositing manager to blend the window at `opacity` (0 clear,
+    // 0xFFFFFFFF opaque), as transset does.
+    void set_opacity(std::uint32_t opacity);
     // Unmaps or maps the frame around a FramedPicture window.
     void unmap_frame();
     void map_frame();
@@ -64,6 +70,9 @@ class TestHost {
     // crashed with the server would.
     void abandon_window();
     Picture picture() const;
+    // Whether the screen shows the window's own background wherever the
+    // window lies, with nothing drawn over any of it.
+    bool shows_whole() const;
 
   private:
     std::unique_ptr<XConnection> connection_;
@@ -74,6 +83,17 @@ class TestHost {
 
 // The pixels of any window on `display` (another program's, say).
 Picture window_picture(const std::string& display, unsigned long window);
+
+// What the screen of `display` shows, read from its root window.
+Picture screen_picture(const std::string& display);
+
+// Whether some client owns the selection `name` on `display` (WM_S0 for a
+// window manager, _NET_WM_CM_S0 for a compositing manager).
+bool selection_owned(const std::string& display, const std::string& name);
+
+// The window that has the keyboard on `display` (1 for "whichever the
+// pointer is in", 0 for none).
+unsigned long keyboard_focus(const std::string& display);
 
 // Whether every pixel of `picture` has been drawn over (none shows the host's
 // background) and each of its four quarters shows detail, not a flat colour.

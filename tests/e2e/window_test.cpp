@@ -394,5 +394,155 @@ TEST_F(WindowTest, NoBusDaemonOutlivesARunWithoutASessionBus) {
     EXPECT_TRUE(left.empty()) << left.size() << " bus processes left running";
 }
 
+// The ride as the desktop's background, with no window manager, under one,
+// and under a compositing manager (which makes the X server report every
+// window as visible).
+class DesktopTest : public WindowTest {
+  protected:
+    enum class Surroundings { Bare, WindowManager, Compositor };
+
+    static const char* name_of(Surroundings surroundings) {
+        switch (surroundings) {
+            case Surroundings::Bare:
+                return "no window manager";
+            case Surroundings::WindowManager:
+                return "openbox";
+            case Surroundings::Compositor:
+                return "xcompmgr, no window manager";
+        }
+        return "";
+    }
+
+    // A fresh screen with `surroundings` running on it; false (and the
+    // reason recorded) when they are not installed.
+    bool set_up(Surroundings surroundings) {
+        program_.reset();
+        helper_.reset();
+        screen_.emplace(SCREEN_W, SCREEN_H);
+        std::vector<std::string> command;
+        std::string selection;
+        if (surroundings == Surroundings::WindowManager) {
+            command = {"openbox", "--sm-disable"};
+            selection = "WM_S0";
+        } else if (surroundings == Surroundings::Compositor) {
+            command = {"xcompmgr"};
+            selection = "_NET_WM_CM_S0";
+        }
+        if (command.empty()) return true;
+        if (!std::filesystem::exists("/usr/bin/" + command.front())) {
+            std::printf("%s is not installed; that case is left out\n", command.front().c_str());
+            return false;
+        }
+        helper_.emplace(command, screen_->options());
+        const bool up = wait_until([&] { return selection_owned(screen_->display(), selection); },
+                                   WINDOW_TIMEOUT, 10ms);
+        EXPECT_TRUE(up) << command.front() << " did not take over the screen";
+        return up;
+    }
+
+    double cpu_over(std::chrono::milliseconds span) const {
+        const double before = cpu_seconds(program_->pid());
+        std::this_thread::sleep_for(span);
+        return cpu_seconds(program_->pid()) - before;
+    }
+
+    std::optional<Process> helper_;
+};
+
+// Below every window, those opened before it and after it alike, also once
+// it has been clicked; keys, clicks and pointer moves reach it without
+// ending it, and it never takes the keyboard. SIGTERM ends it with status 0.
+TEST_F(DesktopTest, LiesBelowEveryWindowAndOnlyASignalEndsIt) {
+    for (const Surroundings surroundings : {Surroundings::Bare, Surroundings::WindowManager}) {
+        SCOPED_TRACE(name_of(surroundings));
+        if (!set_up(surroundings)) continue;
+        TestHost before(screen_->display(), 300, 200);
+        const std::string window = start({"--root"});
+        ASSERT_FALSE(window.empty());
+        EXPECT_EQ(screen_->geometry(window), (WindowGeometry{0, 0, SCREEN_W, SCREEN_H}));
+        TestHost after(screen_->display(), 300, 200);
+        after.move(SCREEN_W - 400, SCREEN_H - 300);
+        // The ride shows around them, moving.
+        ASSERT_TRUE(wait_for_new_frames(window, 2)) << program_->wait(1s).err;
+        EXPECT_TRUE(before.shows_whole());
+        EXPECT_TRUE(after.shows_whole());
+
+        screen_->move_pointer(SCREEN_W / 2, SCREEN_H / 2);
+        // A window manager's own menus may answer the other buttons there.
+        screen_->click(1);
+        screen_->press_key("a");
+        screen_->move_pointer(SCREEN_W / 2 + 200, SCREEN_H / 2 - 150);
+        screen_->press_key("Escape");
+        ASSERT_TRUE(wait_for_new_frames(window, 2)) << "input ended it";
+        EXPECT_TRUE(program_->running());
+        EXPECT_NE(keyboard_focus(screen_->display()), std::stoul(window));
+        EXPECT_TRUE(before.shows_whole()) << "a click raised it";
+        EXPECT_TRUE(after.shows_whole()) << "a click raised it";
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
+}
+
+// Wholly covered (a window over the whole screen, fullscreen under a window
+// manager), it draws nothing; a cover it can be seen through does not count;
+// once uncovered it draws again. Covered and uncovered are compared in the
+// same run, so a slow machine cannot pass for a quiet one.
+TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
+    constexpr auto SPAN = 2s;
+    for (const Surroundings surroundings :
+         {Surroundings::Bare, Surroundings::WindowManager, Surroundings::Compositor}) {
+        SCOPED_TRACE(name_of(surroundings));
+        if (!set_up(surroundings)) continue;
+        const std::string window = start({"--root"});
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+        const double shown_cpu = cpu_over(SPAN);
+
+        std::optional<TestHost> cover;
+        cover.emplace(screen_->display(), SCREEN_W, SCREEN_H);
+        if (surroundings == Surroundings::WindowManager) {
+            cover->ask_fullscreen();
+            const std::string id = std::to_string(cover->window());
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    return screen_->geometry(id) == WindowGeometry{0, 0, SCREEN_W, SCREEN_H};
+                },
+                WINDOW_TIMEOUT, 10ms))
+                << "the window manager did not make the cover fullscreen";
+        }
+        std::this_thread::sleep_for(200ms);
+        const double covered_cpu = cpu_over(SPAN);
+        EXPECT_LT(covered_cpu * 5, shown_cpu)
+            << "covered " << covered_cpu << " s, shown " << shown_cpu << " s of CPU";
+        std::printf("%s: %.2f s of CPU shown, %.2f s covered, over %.1f s each\n",
+                    name_of(surroundings), shown_cpu, covered_cpu,
+                    std::chrono::duration<double>(SPAN).count());
+
+        if (surroundings == Surroundings::Compositor) {
+            cover->set_opacity(0x80000000);
+            std::this_thread::sleep_for(200ms);
+            EXPECT_GT(cpu_over(SPAN) * 3, shown_cpu) << "it stopped behind a translucent cover";
+            cover->set_opacity(0xFFFFFFFF);
+        }
+        cover.reset();
+        EXPECT_TRUE(wait_for_new_frames(window, 2)) << "it did not draw again once uncovered";
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
+}
+
+// Wayland has no desktop window for a client; a session there is named in
+// one line rather than a window left over everything through Xwayland.
+TEST_F(DesktopTest, WaylandSessionIsRefusedInOneLine) {
+    ProcessOptions options = screen_->options();
+    options.env["WAYLAND_DISPLAY"] = "wayland-ravelmoor-test";
+    options.working_dir = sandbox_.dir();
+    const ProcessResult result = run(sandbox_.command({"-root"}), options, EXIT_TIMEOUT);
+    EXPECT_TRUE(exited_with(result, 1));
+    EXPECT_EQ(result.err,
+              "ravelmoor: --root needs an X11 desktop; a Wayland session has none for it "
+              "(WAYLAND_DISPLAY is set)\n");
+}
+
 }  // namespace
 }  // namespace e2e
