@@ -125,22 +125,23 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
     return Display(new Window{.sdl = window}, desktop.w, desktop.h);
 }
 
-Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
+Display Display::open_placed(const std::string& caption, int x, int y, int w, int h) {
     SDL_Window* window =
         SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
-    Display display(new Window{.sdl = window}, w, h);
+    return Display(new Window{.sdl = window}, w, h);
+}
+
+Display Display::open_covering(const std::string& caption, int x, int y, int w, int h) {
+    Display display = open_placed(caption, x, y, w, h);
     // A window manager reads the state as the window is first mapped.
     ask_fullscreen_state(display);
-    SDL_ShowWindow(window);
+    SDL_ShowWindow(display.window_->sdl);
     return display;
 }
 
 Display Display::open_desktop(const std::string& caption, int x, int y, int w, int h) {
-    SDL_Window* window =
-        SDL_CreateWindow(caption.c_str(), x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
-    if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
-    Display display(new Window{.sdl = window}, w, h);
+    Display display = open_placed(caption, x, y, w, h);
     // A window manager reads the role as the window is first mapped.
     ask_desktop_role(display);
     show_below_everything(display);

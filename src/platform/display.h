@@ -74,6 +74,8 @@ class Display {
     };
 
     Display(Window* window, int w, int h);
+    // A borderless window of w × h at (x, y), not yet shown.
+    static Display open_placed(const std::string& caption, int x, int y, int w, int h);
     void unlock();
 
     std::unique_ptr<Window, WindowDestroyer> window_;

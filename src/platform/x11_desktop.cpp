@@ -283,24 +283,6 @@ std::optional<std::size_t> XStackingWatch::stack_place(unsigned long window) {
     return place;
 }
 
-MonitorArea x_screen_area(XWatchConnection& connection) {
-    ::Display* display = connection.side().get();
-    // Asked of the server: Xlib's copy of the screen's size is the one it
-    // had when the connection opened.
-    ::Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
-                     &depth) == 0) {
-        return {};
-    }
-    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
-}
-
 bool XStackingWatch::covers(unsigned long window, const MonitorArea& area) {
     State& state = *state_;
     state.side.take_events();

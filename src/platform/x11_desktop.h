@@ -49,9 +49,6 @@ void show_below_everything(const Display& display);
 // one round trip to the X server.
 void keep_shown(const Display& display);
 
-// The whole screen as one area, for a server that reports no monitors.
-MonitorArea x_screen_area(XWatchConnection& connection);
-
 // The windows stacked over the desktop, read again whenever one of them is
 // mapped, unmapped, moved, resized, restacked, created or destroyed (the
 // root window's children tell it), and at most every READ_INTERVAL while

@@ -145,12 +145,9 @@ std::vector<ReportedMonitor> lit_crtcs(::Display* display) {
     return reported;
 }
 
-}  // namespace
-
-std::vector<MonitorArea> XMonitorWatch::areas() const {
-    ::Display* display = connection_->side.get();
-    // The root window's size asked of the server: Xlib's copy follows only
-    // the events this connection has taken so far.
+// The root window's size asked of the server: Xlib's copy follows only the
+// events this connection has taken so far.
+MonitorArea screen_area(::Display* display) {
     ::Window root = 0;
     int x = 0;
     int y = 0;
@@ -162,8 +159,21 @@ std::vector<MonitorArea> XMonitorWatch::areas() const {
                      &depth) == 0) {
         return {};
     }
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace
+
+std::vector<MonitorArea> XMonitorWatch::areas() const {
+    ::Display* display = connection_->side.get();
+    const MonitorArea screen = screen_area(display);
+    if (screen.width <= 0 || screen.height <= 0) return {};
     return monitor_windows(connection_->monitors ? randr_monitors(display) : lit_crtcs(display),
-                           static_cast<int>(width), static_cast<int>(height));
+                           screen.width, screen.height);
+}
+
+MonitorArea x_screen_area(XWatchConnection& connection) {
+    return screen_area(connection.side().get());
 }
 
 void XMonitorWatch::give_keyboard(const Display& window) {

@@ -77,6 +77,11 @@ class XMonitorWatch {
     std::unique_ptr<Connection> connection_;
 };
 
+// The whole screen of the display DISPLAY points at as one area, asked of
+// the server, for a server that reports no monitors; empty when it cannot
+// be read.
+MonitorArea x_screen_area(XWatchConnection& connection);
+
 // Asks a window manager to keep the window behind `display` fullscreen over
 // its place (the EWMH state, read when the window is first mapped); does
 // nothing to a window that is not an X11 one, or without a window manager.
