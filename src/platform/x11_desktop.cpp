@@ -194,8 +194,14 @@ struct XStackingWatch::State {
     // For each, where it covers the desktop: nothing when it is not viewable,
     // draws no pixels or may let the desktop through.
     std::vector<std::optional<MonitorArea>> covering{};
-    // Our windows' places in the stack, found once per reading.
-    std::vector<std::pair<::Window, std::optional<std::size_t>>> places{};
+    // What covers() answered since the stack was read, so a frame asks
+    // the X server nothing while nothing changes.
+    struct Answer {
+        ::Window window = 0;
+        MonitorArea area;
+        bool covered = false;
+    };
+    std::vector<Answer> answers{};
 };
 
 XStackingWatch::XStackingWatch(XWatchConnection& connection)
@@ -235,7 +241,7 @@ void XStackingWatch::read_stack() {
     state.read_at = std::chrono::steady_clock::now();
     state.stack.clear();
     state.covering.clear();
-    state.places.clear();
+    state.answers.clear();
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
@@ -267,20 +273,19 @@ void XStackingWatch::read_stack() {
     }
 }
 
-std::optional<std::size_t> XStackingWatch::stack_place(unsigned long window) {
-    State& state = *state_;
-    const auto known = std::find_if(state.places.begin(), state.places.end(),
-                                    [window](const auto& place) { return place.first == window; });
-    if (known != state.places.end()) return known->second;
-    std::optional<std::size_t> place;
-    if (const std::optional<::Window> top = top_level_of(state.side.get(), window)) {
-        const auto found = std::find(state.stack.begin(), state.stack.end(), *top);
-        if (found != state.stack.end()) {
-            place = static_cast<std::size_t>(std::distance(state.stack.begin(), found));
-        }
+bool XStackingWatch::reckon_covered(unsigned long window, const MonitorArea& area) const {
+    const State& state = *state_;
+    const std::optional<::Window> top = top_level_of(state.side.get(), window);
+    if (!top) return false;
+    const auto place = std::find(state.stack.begin(), state.stack.end(), *top);
+    // A window not (yet) among the root's children is not drawn over by them.
+    if (place == state.stack.end()) return false;
+    std::vector<MonitorArea> above;
+    for (auto i = static_cast<std::size_t>(std::distance(state.stack.begin(), place)) + 1;
+         i < state.covering.size(); ++i) {
+        if (state.covering[i]) above.push_back(*state.covering[i]);
     }
-    state.places.emplace_back(window, place);
-    return place;
+    return wholly_covered(area, above);
 }
 
 bool XStackingWatch::covers(unsigned long window, const MonitorArea& area) {
@@ -289,14 +294,14 @@ bool XStackingWatch::covers(unsigned long window, const MonitorArea& area) {
     if (state.changed && std::chrono::steady_clock::now() - state.read_at >= READ_INTERVAL) {
         read_stack();
     }
-    const std::optional<std::size_t> place = stack_place(window);
-    // A window not (yet) among the root's children is not drawn over by them.
-    if (!place) return false;
-    std::vector<MonitorArea> above;
-    for (std::size_t i = *place + 1; i < state.covering.size(); ++i) {
-        if (state.covering[i]) above.push_back(*state.covering[i]);
-    }
-    return wholly_covered(area, above);
+    const auto known =
+        std::find_if(state.answers.begin(), state.answers.end(), [&](const State::Answer& answer) {
+            return answer.window == window && answer.area == area;
+        });
+    if (known != state.answers.end()) return known->covered;
+    const bool covered = reckon_covered(window, area);
+    state.answers.push_back({window, area, covered});
+    return covered;
 }
 
 }  // namespace ravelmoor

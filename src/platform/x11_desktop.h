@@ -68,7 +68,7 @@ class XStackingWatch {
   private:
     struct State;
     void read_stack();
-    std::optional<std::size_t> stack_place(unsigned long window);
+    bool reckon_covered(unsigned long window, const MonitorArea& area) const;
 
     std::unique_ptr<State> state_;
 };

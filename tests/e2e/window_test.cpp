@@ -451,9 +451,11 @@ class DesktopTest : public WindowTest {
 
 // Below every window, those opened before it and after it alike, also once
 // it has been clicked; keys, clicks and pointer moves reach it without
-// ending it, and it never takes the keyboard. SIGTERM ends it with status 0.
+// ending it, and it never takes the keyboard. SIGHUP (the session's end) and
+// SIGINT end it with status 0, as SIGTERM does below.
 TEST_F(DesktopTest, LiesBelowEveryWindowAndOnlyASignalEndsIt) {
-    for (const Surroundings surroundings : {Surroundings::Bare, Surroundings::WindowManager}) {
+    for (const auto& [surroundings, stop] :
+         {std::pair{Surroundings::Bare, SIGHUP}, {Surroundings::WindowManager, SIGINT}}) {
         SCOPED_TRACE(name_of(surroundings));
         if (!set_up(surroundings)) continue;
         TestHost before(screen_->display(), 300, 200);
@@ -478,7 +480,7 @@ TEST_F(DesktopTest, LiesBelowEveryWindowAndOnlyASignalEndsIt) {
         EXPECT_NE(keyboard_focus(screen_->display()), std::stoul(window));
         EXPECT_TRUE(before.shows_whole()) << "a click raised it";
         EXPECT_TRUE(after.shows_whole()) << "a click raised it";
-        program_->send(SIGTERM);
+        program_->send(stop);
         expect_clean_exit();
     }
 }
