@@ -50,8 +50,10 @@ TEST(StalledDisplayTest, ThreeAnsweredConnectionsAreEnoughForEveryMode) {
         bool host;
         std::vector<std::string> args;
     };
-    const Case cases[] = {
-        {"windowed", false, {"--windowed"}}, {"fullscreen", false, {}}, {"host window", true, {}}};
+    const Case cases[] = {{"windowed", false, {"--windowed"}},
+                          {"fullscreen", false, {}},
+                          {"desktop background", false, {"--root"}},
+                          {"host window", true, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<TestHost> host;
