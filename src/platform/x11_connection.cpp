@@ -1,5 +1,6 @@
 #include "platform/x11_connection.h"
 
+#include <SDL_syswm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/deadline.h"
 #include "platform/environment.h"
 #include "platform/last_words.h"
+#include "platform/sdl_window.h"
 
 namespace ravelmoor {
 
@@ -83,6 +85,16 @@ void select_more_events(::Display* display, ::Window window, long mask) {
         selected = attributes.your_event_mask;
     }
     XSelectInput(display, window, selected | mask);
+}
+
+std::optional<SdlXWindow> sdl_x_window(const Display& display) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(SdlAccess::window(display), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return SdlXWindow{info.info.x11.display, info.info.x11.window};
 }
 
 bool is_side_connection(const ::Display* display) {

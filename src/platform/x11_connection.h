@@ -17,9 +17,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ravelmoor {
+
+class Display;
 
 class XSideConnection {
   public:
@@ -55,6 +58,14 @@ class XSideConnection {
 // what it selected before: a client has one selection per window, which
 // XSelectInput replaces, and the run's watches share their connection.
 void select_more_events(::Display* display, ::Window window, long mask);
+
+// SDL's own connection to the X server and the X window behind `display`,
+// or nothing when SDL does not draw it through X11.
+struct SdlXWindow {
+    ::Display* connection = nullptr;
+    ::Window window = 0;
+};
+std::optional<SdlXWindow> sdl_x_window(const Display& display);
 
 // Whether `display` is one of the side connections open now.
 bool is_side_connection(const ::Display* display);

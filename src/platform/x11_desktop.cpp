@@ -1,6 +1,5 @@
 #include "platform/x11_desktop.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,7 +8,6 @@
 #include <chrono>
 #include <iterator>
 
-#include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_host.h"
 
@@ -51,21 +49,6 @@ void subtract(const MonitorArea& piece, const MonitorArea& cover, std::vector<Mo
     if (right_edge < piece_right) {
         left.push_back({right_edge, top_edge, piece_right - right_edge, bottom_edge - top_edge});
     }
-}
-
-struct WmInfo {
-    ::Display* display = nullptr;
-    ::Window window = 0;
-};
-
-std::optional<WmInfo> x11_info(const Display& window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(SdlAccess::window(window), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return std::nullopt;
-    }
-    return WmInfo{info.info.x11.display, info.info.x11.window};
 }
 
 void set_atoms(::Display* display, ::Window window, const char* property,
@@ -135,9 +118,9 @@ bool wholly_covered(const MonitorArea& area, const std::vector<MonitorArea>& abo
 }
 
 void ask_desktop_role(const Display& window) {
-    const std::optional<WmInfo> x11 = x11_info(window);
+    const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
-    ::Display* display = x11->display;
+    ::Display* display = x11->connection;
     set_atoms(display, x11->window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DESKTOP"});
     // The type alone says it all to a window manager that knows it; the
     // states say it to one that only knows those.
@@ -165,20 +148,20 @@ void ask_desktop_role(const Display& window) {
 }
 
 void show_below_everything(const Display& window) {
-    const std::optional<WmInfo> x11 = x11_info(window);
+    const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
     // Lowered first, so that where no window manager runs it is mapped at
     // the bottom; a window manager weighs both requests against its type.
-    XLowerWindow(x11->display, x11->window);
-    XMapWindow(x11->display, x11->window);
-    XFlush(x11->display);
+    XLowerWindow(x11->connection, x11->window);
+    XMapWindow(x11->connection, x11->window);
+    XFlush(x11->connection);
 }
 
 void keep_shown(const Display& window) {
-    const std::optional<WmInfo> x11 = x11_info(window);
+    const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x11->display, x11->window, &attributes) != 0 &&
+    if (XGetWindowAttributes(x11->connection, x11->window, &attributes) != 0 &&
         attributes.map_state == IsUnmapped) {
         show_below_everything(window);
     }

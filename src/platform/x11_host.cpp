@@ -1,6 +1,6 @@
 #include "platform/x11_host.h"
 
-#include <SDL_syswm.h>
+#include <SDL_hints.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -17,7 +17,6 @@
 #include "platform/connection_watch.h"
 #include "platform/host_window_life.h"
 #include "platform/last_words.h"
-#include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
 
 namespace ravelmoor {
@@ -240,16 +239,10 @@ std::optional<std::string> choose_presentable_visual(XWatchConnection& connectio
 }
 
 void follow_x_window(const Display& window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(SdlAccess::window(window), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        throw std::runtime_error("the host's window is not an X11 window");
-    }
-    ::Display* display = info.info.x11.display;
-    const ::Window x_window = info.info.x11.window;
-    select_more_events(display, x_window, StructureNotifyMask | ExposureMask);
-    XFlush(display);
+    const std::optional<SdlXWindow> x11 = sdl_x_window(window);
+    if (!x11) throw std::runtime_error("the host's window is not an X11 window");
+    select_more_events(x11->connection, x11->window, StructureNotifyMask | ExposureMask);
+    XFlush(x11->connection);
 }
 
 struct XWindowVisibility::State {

@@ -1,6 +1,5 @@
 #include "platform/x11_monitors.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -8,7 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/sdl_window.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_host.h"
 
@@ -185,27 +183,19 @@ void XMonitorWatch::give_keyboard(const Display& window) {
 }
 
 void ask_fullscreen_state(const Display& window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(SdlAccess::window(window), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return;
-    }
-    ::Display* display = info.info.x11.display;
+    const std::optional<SdlXWindow> x11 = sdl_x_window(window);
+    if (!x11) return;
+    ::Display* display = x11->connection;
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display, x11->window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullscreen), 1);
 }
 
 std::optional<unsigned long> x_window_of(const Display& display) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(SdlAccess::window(display), &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11) {
-        return std::nullopt;
-    }
-    return info.info.x11.window;
+    const std::optional<SdlXWindow> x11 = sdl_x_window(display);
+    if (!x11) return std::nullopt;
+    return x11->window;
 }
 
 }  // namespace ravelmoor
