@@ -11,20 +11,27 @@ JOBS="${JOBS:-$(nproc)}"
 # the development files of the libraries it links (libpng-dev brings zlib's,
 # libsdl2-dev those of the X extensions SDL uses).
 PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev)
+# What making the packages adds (scripts/package.sh): CPack reads the
+# program's kind with file and its libraries' packages with dpkg-shlibdeps;
+# the RPMs come from rpmbuild, in Debian's package rpm.
+DEB_PACKAGES=(file dpkg-dev)
+RPM_PACKAGES=(rpm)
 # What the tests and the benchmarks add: Google Test and Google Benchmark, and
 # zlib, with which the tests write PNG files byte by byte. The window tests
 # need Xvfb, and Xorg's dummy driver for two monitors; the install tests
 # check the hack description, the manual page and the desktop entry with
-# their own tools, and build the Debian package and the RPM (rpm gives
-# rpmbuild and rpm -qp); clang and its runtime libraries build the PNG
-# loader's fuzz target (libFuzzer) and the painting tool a second time;
+# their own tools, and build the Debian packages and the RPMs (as above; rpm
+# also gives rpm -qp); clang and its runtime libraries build the PNG
+# loader's fuzz target (libFuzzer) and the painting tool a second time, and
+# llvm's symbolizer names the functions in a crash the fuzzer finds;
 # clang-format checks the layout of the sources; dbus-x11 gives libdbus the
 # autolaunch that a run without a session bus must not trigger; openbox and
 # xcompmgr are the window manager and the compositing manager the desktop
 # background is tried under.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-               libxml2-utils groff-base desktop-file-utils dpkg-dev rpm clang libclang-rt-14-dev
+               libxml2-utils groff-base desktop-file-utils "${DEB_PACKAGES[@]}" "${RPM_PACKAGES[@]}"
+               clang libclang-rt-14-dev llvm
                clang-format dbus-x11 openbox xcompmgr)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,

@@ -26,7 +26,7 @@ CAPTURE_ARGUMENTS=(320x180 6.2)
 # Tests that run the program itself (or the test binary again, as a death
 # test does) or open a window or a display; a foreign program only runs with
 # the emulator in front of it, which they do not put there.
-WINDOW_TESTS='CaptureTest.*:HostWindowTest.*:HostilePaintingTest.*:HostileSurroundingsTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:DisplayTest.*:SaverTest.*:StalledDisplayTest.*:X11ErrorsTest.*:ConnectionWatchDeathTest.*'
+WINDOW_TESTS='CaptureTest.*:HostWindowTest.*:HostilePaintingTest.*:HostileSurroundingsTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:DesktopTest.*:DisplayTest.*:SaverTest.*:StalledDisplayTest.*:X11ErrorsTest.*:ConnectionWatchDeathTest.*'
 # The band-by-band scene comparison draws some 400 frames up to 1920x1080,
 # which under qemu-user runs into a 300 s timeout. (The tests that signal or
 # kill a child run here: their children come from the kernel's own fork, see
@@ -51,6 +51,9 @@ cmake -S "$RAVELMOOR_ROOT" -B "$CROSS_BUILD" \
 cmake --build "$CROSS_BUILD" -j "$JOBS" --target ravelmoor ravelmoor_tests
 
 echo "== Unit tests for $ARCHITECTURE under $EMULATOR" >&2
+# Said here, as the tests themselves cannot tell why they cannot start a
+# program: a skip of theirs would blame a missing Xvfb.
+echo "   Left out, as they start other programs (a display server, the $ARCHITECTURE program, the tests again), which tests under the emulator cannot: ${WINDOW_TESTS//:/ }" >&2
 # One process for them all: qemu-user's start-up, paid once a test under
 # CTest, took longer than the tests themselves.
 (cd "$CROSS_BUILD" && "$EMULATOR" -L "/usr/$TRIPLET" ./ravelmoor_tests \

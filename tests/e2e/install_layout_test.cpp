@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -312,6 +313,12 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
         ASSERT_TRUE(fs::is_regular_file(data_deb)) << packed.out;
         EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", data_deb.string(), "Architecture"}).out),
                   std::vector<std::string>{"all"});
+        // Without it, a program package of another architecture could not
+        // depend on the one painting package.
+        EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", data_deb.string(), "Multi-Arch"}).out),
+                  std::vector<std::string>{"foreign"});
+        EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", deb.string(), "Multi-Arch"}).out),
+                  std::vector<std::string>{});
         const std::string data_listing = run({"dpkg-deb", "-c", data_deb.string()}).out;
         for (const char* path :
              {"./usr/share/ravelmoor/plate.png", "./usr/share/doc/ravelmoor-data/copyright",
@@ -381,6 +388,55 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
     const std::string copyright = read_file(unpacked.path() / "usr/share/doc/ravelmoor/copyright");
     EXPECT_NE(copyright.find("\nCopyright: 2026 Tallowick\nLicense: Expat\n"), std::string::npos)
         << copyright;
+}
+
+// Each kind of package made twice from the same build, seconds apart and in
+// two folders, with the same SOURCE_DATE_EPOCH: the same bytes, so neither
+// the time nor the folder it was made in reaches a package.
+TEST(InstalledTreeTest, PackagesAreTheSameBytesWhenMadeAgainWithTheSameSourceDate) {
+    struct Kind {
+        const char* generator;
+        std::vector<const char*> tools;
+        const char* extension;
+    };
+    const std::vector<Kind> kinds = {
+        {"DEB", {"dpkg-deb", "dpkg-shlibdeps", "file"}, ".deb"},
+        {"RPM", {"rpmbuild"}, ".rpm"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.generator);
+        for (const char* tool : kind.tools) {
+            if (find_on_path(tool).empty()) GTEST_SKIP() << tool << " is missing";
+        }
+        std::vector<std::map<std::string, std::string>> made;
+        for (const char* folder : {"first", "second-made-later"}) {
+            // The second is made in a later second than the first.
+            if (!made.empty()) ::sleep(1);
+            const TemporaryDirectory out;
+            ProcessOptions options;
+            // A date long past, unlike the moment either is made.
+            options.env["SOURCE_DATE_EPOCH"] = "1700000000";
+            const fs::path where = out.path() / folder;
+            const ProcessResult packed =
+                run({RAVELMOOR_CPACK_COMMAND, "-G", kind.generator, "--config",
+                     std::string(RAVELMOOR_BUILD_DIR) + "/CPackConfig.cmake", "-B", where.string()},
+                    options, std::chrono::seconds(240));
+            ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+            std::map<std::string, std::string> packages;
+            for (const fs::directory_entry& file : fs::directory_iterator(where)) {
+                if (file.path().extension() == kind.extension) {
+                    packages[file.path().filename().string()] = read_file(file.path());
+                }
+            }
+            ASSERT_FALSE(packages.empty()) << packed.out;
+            made.push_back(std::move(packages));
+        }
+        ASSERT_EQ(made[0].size(), made[1].size());
+        for (const auto& [name, bytes] : made[0]) {
+            ASSERT_TRUE(made[1].count(name)) << name;
+            EXPECT_TRUE(bytes == made[1].at(name)) << name << " differs between the two";
+        }
+    }
 }
 
 TEST(InstalledTreeTest, RpmPackageHoldsTheSameTreeAndFindsItsLibraries) {

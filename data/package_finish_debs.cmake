@@ -1,7 +1,13 @@
-# Run by CPack after it has made the Debian packages. CPack sizes a package
-# by following its links, so the hosts' two links to the program counted as
-# two more copies of it. Installed-Size is worked out again as dpkg-gencontrol
-# does: each file's size in KiB, rounded up, a link or a directory 1 KiB.
+# Run by CPack after it has made the Debian packages, to mend two fields of
+# their control files that CPack gets wrong or cannot write:
+# - Installed-Size: CPack sizes a package by following its links, so the
+#   hosts' two links to the program counted as two more copies of it. It is
+#   worked out again as dpkg-gencontrol does: each file's size in KiB,
+#   rounded up, a link or a directory 1 KiB.
+# - Multi-Arch: foreign on a package for every architecture (the painting's),
+#   without which dpkg takes "all" for the machine's own architecture, and a
+#   program package of another architecture (arm64 beside amd64) could not
+#   depend on it.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -41,6 +47,9 @@ foreach(package ${CPACK_PACKAGE_FILES})
 
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+  if(control MATCHES "\nArchitecture: all\n" AND NOT control MATCHES "\nMulti-Arch:")
+    string(REPLACE "\nArchitecture: all\n" "\nArchitecture: all\nMulti-Arch: foreign\n" control "${control}")
+  endif()
   file(WRITE "${tree}/DEBIAN/control" "${control}")
   execute_process(
     COMMAND "${RAVELMOOR_DPKG_DEB}" --root-owner-group -Z${CPACK_DEBIAN_COMPRESSION_TYPE} --build
