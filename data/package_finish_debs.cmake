@@ -47,8 +47,10 @@ foreach(package ${CPACK_PACKAGE_FILES})
 
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
-  if(control MATCHES "\nArchitecture: all\n" AND NOT control MATCHES "\nMulti-Arch:")
-    string(REPLACE "\nArchitecture: all\n" "\nArchitecture: all\nMulti-Arch: foreign\n" control "${control}")
+  # (CPack writes Architecture first, on the control file's first line.)
+  if(control MATCHES "(^|\n)Architecture: all\n" AND NOT control MATCHES "(^|\n)Multi-Arch:")
+    string(REGEX REPLACE "(^|\n)Architecture: all\n" "\\1Architecture: all\nMulti-Arch: foreign\n"
+      control "${control}")
   endif()
   file(WRITE "${tree}/DEBIAN/control" "${control}")
   execute_process(

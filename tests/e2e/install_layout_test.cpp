@@ -317,8 +317,9 @@ TEST(InstalledTreeTest, DebianPackageHoldsTheTreeUnderUsr) {
         // depend on the one painting package.
         EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", data_deb.string(), "Multi-Arch"}).out),
                   std::vector<std::string>{"foreign"});
+        // The program's is of one architecture, "no" to dpkg when unset.
         EXPECT_EQ(lines_of(run({"dpkg-deb", "-f", deb.string(), "Multi-Arch"}).out),
-                  std::vector<std::string>{});
+                  std::vector<std::string>{"no"});
         const std::string data_listing = run({"dpkg-deb", "-c", data_deb.string()}).out;
         for (const char* path :
              {"./usr/share/ravelmoor/plate.png", "./usr/share/doc/ravelmoor-data/copyright",
