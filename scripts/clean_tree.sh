@@ -99,10 +99,15 @@ for name in JOBS RAVELMOOR_FUZZ_SECONDS; do
 done
 
 status=0
-unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$TREE/proc" \
+# The tree is bound onto itself first, so that its root is a mount, as a
+# machine's is: without that, a mount namespace made inside it (as the tests
+# make one) cannot change its root's propagation and fails.
+unshare --mount --propagation private --pid --fork --kill-child \
     bash -euc '
         tree="$1"
         shift
+        mount --bind "$tree" "$tree"
+        mount -t proc proc "$tree/proc"
         mount --rbind /dev "$tree/dev"
         mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$tree/dev/shm"
         mount --rbind /sys "$tree/sys"

@@ -27,12 +27,15 @@ RPM_PACKAGES=(rpm)
 # clang-format checks the layout of the sources; dbus-x11 gives libdbus the
 # autolaunch that a run without a session bus must not trigger; openbox and
 # xcompmgr are the window manager and the compositing manager the desktop
-# background is tried under.
+# background is tried under; sway is the Wayland compositor the saver is
+# tried under as a native Wayland client, which needs Mesa's EGL (the
+# packages the Debian package recommends).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils "${DEB_PACKAGES[@]}" "${RPM_PACKAGES[@]}"
                clang libclang-rt-14-dev llvm
-               clang-format dbus-x11 openbox xcompmgr)
+               clang-format dbus-x11 openbox xcompmgr
+               sway libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,
 # Debian's cross compiler and qemu-user to run what it builds, beside the
