@@ -74,8 +74,7 @@ InterruptWatch::InterruptWatch(std::initializer_list<int> signals, LateStop late
     dying_signals = 0;
     late_exit_with_signal_number = late == LateStop::ExitWithSignalNumber ? 1 : 0;
     grace_length = grace;
-    // Without a timer (none left for this user) a blocked write can still
-    // hold a signal up; everything else works as before.
+    // Throws when no timer can be had, before any handler is in place.
     late_stop_.emplace(end_late, nullptr);
     late_stop = &*late_stop_;
     struct sigaction action {};
