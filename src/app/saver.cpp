@@ -457,7 +457,9 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         }
         if (desktop && t - shown_again_at >= SHOW_AGAIN_INTERVAL) {
             shown_again_at = t;
-            for (const Output& output : session.outputs) keep_shown(output.display);
+            for (const Output& output : session.outputs) {
+                keep_shown(*session.watches, output.display);
+            }
         }
         bool drew = false;
         try {

@@ -1,5 +1,3 @@
-#include "platform/x11_host.h"
-
 #include <SDL_hints.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +16,7 @@
 #include "platform/host_window_life.h"
 #include "platform/last_words.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_host.h"
 
 namespace ravelmoor {
 
@@ -144,6 +143,7 @@ XWatchConnection::~XWatchConnection() = default;
 
 std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
                                               const std::string& name) {
+    const XSideConnection::Answered answered(connection.side());
     const auto read = quietly_read_attributes(connection.side().get(), id);
     // A window gone meanwhile is the error watch's to notice.
     if (!read) return std::nullopt;
@@ -182,12 +182,15 @@ bool XErrorWatch::window_lost() const {
 bool x_window_exists(unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return false;
     const XSideConnection connection(DISPLAY_ANSWER_LIMIT);
-    return connection && quietly_read_attributes(connection.get(), id).has_value();
+    if (!connection) return false;
+    const XSideConnection::Answered answered(connection);
+    return quietly_read_attributes(connection.get(), id).has_value();
 }
 
 std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsigned long id,
                                              const std::string& name) {
     const std::string no_window = "no window " + name + " on this display";
+    const XSideConnection::Answered answered(connection.side());
     const auto read = quietly_read_attributes(connection.side().get(), id);
     if (!read) return no_window;
     const XWindowAttributes& attributes = *read;
@@ -204,7 +207,8 @@ std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsig
     if (const auto oversized = larger_than_its_screen(attributes, name)) return oversized;
     if (!presentable_depth(attributes.depth)) {
         return "window " + name + " has " + std::to_string(attributes.depth) +
-               "-bit pixels; only windows of 15, 16, 24 or 32 bits can be drawn into";
+               "-bit pixels; only windows of 15, 16, 24 or 32 bits can be drawn "
+               "into";
     }
     return std::nullopt;
 }
@@ -232,7 +236,8 @@ std::optional<std::string> choose_presentable_visual(XWatchConnection& connectio
     if (found != nullptr) XFree(found);
     if (chosen == 0) {
         return "the screen has " + std::to_string(depth) +
-               "-bit pixels and no 24- or 32-bit true-colour visual to draw through";
+               "-bit pixels and no 24- or 32-bit true-colour visual to draw "
+               "through";
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(chosen).c_str());
     return std::nullopt;
@@ -253,6 +258,7 @@ struct XWindowVisibility::State {
 
 XWindowVisibility::XWindowVisibility(XWatchConnection& connection, unsigned long window)
     : connection_(connection.side()), state_(std::make_unique<State>()), window_(window) {
+    const XSideConnection::Answered answered(connection_);
     listening_ = connection_.listen([this](const XEvent& event) {
         const auto& followed = state_->followed;
         if (std::find(followed.begin(), followed.end(), event.xany.window) == followed.end()) {
@@ -327,8 +333,12 @@ void XWindowVisibility::update_viewable() {
 
 XWindowVisibility::~XWindowVisibility() {
     connection_.stop_listening(listening_);
-    // The window (one of ours that is closing) and its parents need tell
-    // this connection nothing more.
+    const XSideConnection::Answered answered(connection_);
+    // The window (one of ours that is closing) need tell this connection
+    // nothing more. The windows above it keep what was selected on them
+    // until the connection closes: a client has one selection per window,
+    // and another watch on this connection may share it (the desktop's
+    // stack asks a frame for its opacity).
     XSelectInput(connection_.get(), window_, NoEventMask);
     XFlush(connection_.get());
 }

@@ -29,12 +29,14 @@ namespace ravelmoor {
 class Display;
 class XSideConnection;
 
-// The one connection to the X server a run holds beside SDL's: every watch
-// (the monitors', each window's visibility) and every question about a
-// window goes over it, so the saver holds two connections however many
-// monitors it covers. A server that takes it and does not answer within
-// `limit` ends the process with status 1 and one line, as when SDL's own
-// connection goes unanswered; throws when no connection can be had at all.
+// The one connection to the X server a run holds beside SDL's two: every
+// watch (the monitors', each window's visibility, the desktop's stack) and
+// every question about a window goes over it, so the saver holds three
+// connections however many monitors it covers (and a short fourth while it
+// asks whether a host's window still exists). Every question on it has a
+// deadline of `limit` (XSideConnection::Answered). A server that takes it and does not answer
+// within `limit` ends the process with status 1 and one line, as when SDL's own connection goes
+// unanswered; throws when no connection can be had at all.
 class XWatchConnection {
   public:
     explicit XWatchConnection(std::chrono::nanoseconds limit);
