@@ -1,9 +1,10 @@
+#include "platform/x11_host.h"
+
 #include <SDL_hints.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -16,7 +17,7 @@
 #include "platform/host_window_life.h"
 #include "platform/last_words.h"
 #include "platform/x11_connection.h"
-#include "platform/x11_host.h"
+#include "platform/x11_window_events.h"
 
 namespace ravelmoor {
 
@@ -207,8 +208,7 @@ std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsig
     if (const auto oversized = larger_than_its_screen(attributes, name)) return oversized;
     if (!presentable_depth(attributes.depth)) {
         return "window " + name + " has " + std::to_string(attributes.depth) +
-               "-bit pixels; only windows of 15, 16, 24 or 32 bits can be drawn "
-               "into";
+               "-bit pixels; only windows of 15, 16, 24 or 32 bits can be drawn into";
     }
     return std::nullopt;
 }
@@ -236,8 +236,7 @@ std::optional<std::string> choose_presentable_visual(XWatchConnection& connectio
     if (found != nullptr) XFree(found);
     if (chosen == 0) {
         return "the screen has " + std::to_string(depth) +
-               "-bit pixels and no 24- or 32-bit true-colour visual to draw "
-               "through";
+               "-bit pixels and no 24- or 32-bit true-colour visual to draw through";
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(chosen).c_str());
     return std::nullopt;
@@ -260,35 +259,10 @@ XWindowVisibility::XWindowVisibility(XWatchConnection& connection, unsigned long
     : connection_(connection.side()), state_(std::make_unique<State>()), window_(window) {
     const XSideConnection::Answered answered(connection_);
     listening_ = connection_.listen([this](const XEvent& event) {
-        const auto& followed = state_->followed;
-        if (std::find(followed.begin(), followed.end(), event.xany.window) == followed.end()) {
-            return;
-        }
+        const WindowEventReading reading = read_window_event(event, window_, state_->followed);
         HostWindowLife& life = state_->life;
-        switch (event.type) {
-            case VisibilityNotify:
-                life.note(event.xvisibility.state == VisibilityFullyObscured
-                              ? HostWindowChange::Covered
-                              : HostWindowChange::Uncovered);
-                break;
-            case MapNotify:
-            case UnmapNotify:
-                // The window's own or an ancestor's; the server knows
-                // whether the window can now be seen.
-                update_viewable();
-                break;
-            case ConfigureNotify:
-                if (event.xconfigure.window == window_) life.note(HostWindowChange::Resized);
-                break;
-            case ReparentNotify:
-                if (event.xreparent.window == window_) life.note(HostWindowChange::Reparented);
-                break;
-            case DestroyNotify:
-                if (event.xdestroywindow.window == window_) life.note(HostWindowChange::Destroyed);
-                break;
-            default:
-                break;
-        }
+        if (reading.change) life.note(*reading.change);
+        if (reading.ask_viewable) update_viewable();
         if (life.take_reparented()) follow_ancestors();
     });
     XSelectInput(connection_.get(), window, VisibilityChangeMask | StructureNotifyMask);
