@@ -55,11 +55,17 @@ XSideConnection::XSideConnection(std::chrono::nanoseconds limit)
 }
 
 XSideConnection::Answered::Answered(const XSideConnection& connection) : connection_(connection) {
-    if (connection_.answered_depth_++ == 0) connection_.deadline_.arm(connection_.limit_);
+    connection_.begin_answered();
 }
 
-XSideConnection::Answered::~Answered() {
-    if (--connection_.answered_depth_ == 0) connection_.deadline_.disarm();
+XSideConnection::Answered::~Answered() { connection_.end_answered(); }
+
+void XSideConnection::begin_answered() const {
+    if (answered_depth_++ == 0) deadline_.arm(limit_);
+}
+
+void XSideConnection::end_answered() const {
+    if (--answered_depth_ == 0) deadline_.disarm();
 }
 
 XSideConnection::~XSideConnection() {

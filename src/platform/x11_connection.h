@@ -62,6 +62,10 @@ class XSideConnection {
       private:
         const XSideConnection& connection_;
     };
+    // What an Answered scope does as it opens and closes, for a scope that
+    // cannot name this header's types.
+    void begin_answered() const;
+    void end_answered() const;
 
     // Every event read from now on is handed to `listener`, until
     // stop_listening with the number this returns.

@@ -142,6 +142,15 @@ XWatchConnection::XWatchConnection(std::chrono::nanoseconds limit)
 
 XWatchConnection::~XWatchConnection() = default;
 
+XServerAnswers::XServerAnswers(const XWatchConnection* connection)
+    : side_(connection != nullptr ? &connection->side() : nullptr) {
+    if (side_ != nullptr) side_->begin_answered();
+}
+
+XServerAnswers::~XServerAnswers() {
+    if (side_ != nullptr) side_->end_answered();
+}
+
 std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
                                               const std::string& name) {
     const XSideConnection::Answered answered(connection.side());

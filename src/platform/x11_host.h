@@ -50,6 +50,23 @@ class XWatchConnection {
     std::unique_ptr<XSideConnection> side_;
 };
 
+// While it lives, the X server must answer within the limit `connection`
+// keeps for its own questions, or the process ends with status 1 and
+// "lost the display" naming it: SDL waits for the server without limit too,
+// as when it shows a frame (it waits until the server has taken the
+// pixels), and a server stopped mid-run would hold the saver there for as
+// long. Does nothing without a connection (not on X11).
+class XServerAnswers {
+  public:
+    explicit XServerAnswers(const XWatchConnection* connection);
+    ~XServerAnswers();
+    XServerAnswers(const XServerAnswers&) = delete;
+    XServerAnswers& operator=(const XServerAnswers&) = delete;
+
+  private:
+    const XSideConnection* side_ = nullptr;
+};
+
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
 // passes errors on to it, and let it outlive SDL, whose teardown can still
