@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@ bool presentable_depth(int depth) {
 
 // Xlib's handlers are plain functions, so what they learn can only live in
 // static storage; the watch owns these cells for its lifetime.
+std::atomic<bool> error_watch_alive{false};
 XErrorHandler previous_error_handler = nullptr;
 XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
@@ -160,7 +162,8 @@ std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsi
     return larger_than_its_screen(*read, name);
 }
 
-XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
+XErrorWatch::XErrorWatch(unsigned long host_window)
+    : owner_(error_watch_alive, "XErrorWatch"), host_window_(host_window) {
     window_gone = false;
     watched_window = host_window;
     first_refusal.fill('\0');

@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/sole_owner.h"
+
 namespace ravelmoor {
 
 class Display;
@@ -70,7 +72,8 @@ class XServerAnswers {
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
 // passes errors on to it, and let it outlive SDL, whose teardown can still
-// meet errors. One at a time per process. `host_window` is the host's window
+// meet errors. One at a time per process (a second throws std::logic_error
+// while one lives). `host_window` is the host's window
 // id, or 0 when the saver draws into windows of its own.
 //
 // When the connection to the X server breaks, the handler writes
@@ -91,6 +94,7 @@ class XErrorWatch {
     bool window_lost() const;
 
   private:
+    SoleOwner owner_;
     unsigned long host_window_ = 0;
 };
 
