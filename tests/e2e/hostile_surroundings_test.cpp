@@ -63,9 +63,17 @@ class ForeignSocket {
                 const int client = accept(fd_, nullptr, nullptr);
                 if (client < 0) continue;
                 if (behaviour == SocketBehaviour::SpeaksGarbage) {
-                    static constexpr char REPLY[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
-                    [[maybe_unused]] const ssize_t sent =
-                        send(client, REPLY, sizeof REPLY - 1, MSG_NOSIGNAL);
+                    // As another kind of server would: it reads the request,
+                    // answers it in its own terms and waits for the client
+                    // to hang up.
+                    char request[64];
+                    if (recv(client, request, sizeof request, 0) > 0) {
+                        static constexpr char REPLY[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+                        [[maybe_unused]] const ssize_t sent =
+                            send(client, REPLY, sizeof REPLY - 1, MSG_NOSIGNAL);
+                        while (recv(client, request, sizeof request, 0) > 0) {
+                        }
+                    }
                 }
                 close(client);
             }
@@ -96,6 +104,8 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
     const ProgramSandbox sandbox(Painting::Generated);
     const TemporaryDirectory runtime;
     const ForeignSocket closing(runtime.path() / "wayland-closing", SocketBehaviour::Closes);
+    const ForeignSocket silent(runtime.path() / "wayland-silent", SocketBehaviour::Silent);
+    const ForeignSocket garbage(runtime.path() / "wayland-garbage", SocketBehaviour::SpeaksGarbage);
     const VirtualScreen x_server(320, 240);
     const std::string x_socket = "/tmp/.X11-unix/X" + x_server.display().substr(1);
     struct Case {
@@ -107,6 +117,10 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
         {"a socket that accepts and closes", "wayland-closing",
          "the socket closed the connection without answering"},
         {"an X server's socket", x_socket, "the socket closed the connection without answering"},
+        {"a socket that answers in something else", "wayland-garbage",
+         "the socket does not answer as a Wayland compositor"},
+        // Its own limit, not the end of the run: the reason is in the line.
+        {"a socket that never answers", "wayland-silent", "the socket did not answer within 5 s"},
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args :
