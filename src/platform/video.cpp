@@ -81,10 +81,6 @@ std::string joined_drivers(const std::vector<std::string>& names) {
     return joined;
 }
 
-}  // namespace
-
-namespace {
-
 // The drivers of one attempt at starting SDL's video, and how a message
 // names the servers they connect to (empty when SDL_VIDEODRIVER chose them
 // and they name none we know).
