@@ -52,7 +52,8 @@ void run_out(int, siginfo_t* info, void*) {
     if (slot.tag.load(std::memory_order_acquire) != tag) return;
     const Deadline::Action action = slot.action.load(std::memory_order_relaxed);
     const void* context = slot.context.load(std::memory_order_relaxed);
-    // The slot may have changed hands while it was read, on another thread.
+    // The slot may have changed hands while it was read, on another thread:
+    // read again after a fence, as a sequence lock's reader does.
     std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.tag.load(std::memory_order_relaxed) != tag || action == nullptr) return;
     action(context);
@@ -116,7 +117,11 @@ Deadline::~Deadline() {
     Slot& slot = slots[slot_];
     // No expiry after this one; one already queued finds the slot's tag gone.
     timer_delete(timer_);
-    slot.tag.store(0, std::memory_order_release);
+    // The tag goes before the contents change, fenced as a sequence lock's
+    // writer does: a handler on another thread that read new contents then
+    // sees the tag changed as well.
+    slot.tag.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     slot.action.store(nullptr, std::memory_order_relaxed);
     slot.context.store(nullptr, std::memory_order_relaxed);
     slot.taken.store(false, std::memory_order_release);
