@@ -457,7 +457,9 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
         }
         if (desktop && t - shown_again_at >= SHOW_AGAIN_INTERVAL) {
             shown_again_at = t;
-            for (const Output& output : session.outputs) keep_shown(output.display);
+            for (const Output& output : session.outputs) {
+                keep_shown(*session.watches, output.display);
+            }
         }
         bool drew = false;
         try {
@@ -480,10 +482,18 @@ int run_frames(const SaverTarget& target, Session& session, InterruptWatch& inte
                         output.display.width(), output.display.height(), session.painting->open());
                     session.painting->check_unchanged();
                 }
-                const gfx::SurfaceView screen = output.display.begin_frame();
+                gfx::SurfaceView screen;
+                {
+                    const XServerAnswers answers(session.watches.get());
+                    screen = output.display.begin_frame();
+                }
                 output.scene->step(screen, t);
                 if (readout) readout->draw(screen);
-                output.display.end_frame(Presentation::Present);
+                {
+                    // SDL waits until the X server has taken the frame.
+                    const XServerAnswers answers(session.watches.get());
+                    output.display.end_frame(Presentation::Present);
+                }
                 drew = true;
             }
             if (readout && drew) readout->count_frame(clock_seconds(), process_cpu_seconds());

@@ -42,10 +42,11 @@ std::string one_line(const std::string& text) {
 // the action that was there before (a core dump, or a sanitizer's handler).
 constexpr std::array<int, 5> CRASH_SIGNALS = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // A handler can only reach static storage: the watch's descriptors and the
-// actions it replaced. One watch at a time.
+// actions it replaced. One watch at a time, until it finishes (owner_).
 std::atomic<int> crash_saved_error{-1};
 std::atomic<int> crash_pipe_read{-1};
 std::array<struct sigaction, CRASH_SIGNALS.size()> crash_previous{};
+std::atomic<bool> watch_alive{false};
 
 void forward_on_crash(int signal, siginfo_t* info, void*) {
     const int saved = crash_saved_error.exchange(-1);
@@ -104,7 +105,7 @@ std::string seconds_text(std::chrono::nanoseconds limit) {
 }
 
 ConnectionWatch::ConnectionWatch(std::string no_answer, std::chrono::nanoseconds limit)
-    : no_answer_(std::move(no_answer)) {
+    : owner_(watch_alive, "ConnectionWatch"), no_answer_(std::move(no_answer)) {
     std::fflush(stderr);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) == 0) {
@@ -155,6 +156,7 @@ std::string ConnectionWatch::finish() {
         close(pipe_read_);
         pipe_read_ = -1;
     }
+    owner_.release();
     return one_line(printed);
 }
 

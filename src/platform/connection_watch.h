@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/deadline.h"
+#include "platform/sole_owner.h"
 
 namespace ravelmoor {
 
@@ -40,6 +41,8 @@ class ConnectionWatch {
   private:
     static void give_up(const void* watch);
 
+    // The crash handlers' cells are the process's.
+    SoleOwner owner_;
     std::string no_answer_;
     int saved_error_ = -1;  // our own standard error, while the libraries' goes to the pipe
     int pipe_read_ = -1;

@@ -5,7 +5,9 @@
 // The handler interrupts whatever the program is held in, a connect that is
 // never answered or a write nobody reads, so no thread has to wait beside
 // it. The action runs in that handler: it may only call what is safe there
-// (write, _exit) and normally ends the process.
+// (write, _exit) and normally ends the process. Only this deadline's own
+// timer runs it: a signal its timer queued before the deadline went, a
+// SIGALRM from alarm() or kill, run nothing.
 //
 // Lengths are the caller's: the program's are constants, its tests give short
 // ones.
@@ -26,6 +28,9 @@ class Deadline {
     using Action = void (*)(const void* context);
 
     // A deadline that runs `action(context)` when it runs out; not armed yet.
+    // Throws std::runtime_error when no timer can be had (none left for this
+    // user, or every slot of the process's table taken): a deadline that
+    // could never run out would leave its caller waiting without limit.
     Deadline(Action action, const void* context);
     ~Deadline();
     Deadline(const Deadline&) = delete;
@@ -35,12 +40,9 @@ class Deadline {
     // Safe in a signal handler.
     void arm(std::chrono::nanoseconds limit) const;
     void disarm() const;
-    // Without a timer to spare (none left for this user, or a table of
-    // deadlines full) a deadline never runs out; the rest works as before.
-    bool available() const { return slot_ >= 0; }
 
   private:
-    int slot_ = -1;
+    int slot_ = 0;
     timer_t timer_{};
 };
 

@@ -17,24 +17,14 @@ void HostWindowLife::note(HostWindowChange change) {
         case HostWindowChange::Mapped:
             mapped_ = true;
             break;
-        case HostWindowChange::Resized:
-            resized_ = true;
-            break;
         case HostWindowChange::Reparented:
             reparented_ = true;
             break;
         case HostWindowChange::Destroyed:
             destroyed_ = true;
-            resized_ = false;
             reparented_ = false;
             break;
     }
-}
-
-bool HostWindowLife::take_resized() {
-    const bool resized = resized_;
-    resized_ = false;
-    return resized;
 }
 
 bool HostWindowLife::take_reparented() {

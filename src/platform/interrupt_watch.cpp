@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 
 #include "gfx/atomic_file.h"
@@ -10,6 +11,8 @@
 namespace ravelmoor {
 
 namespace {
+
+std::atomic<bool> watch_alive{false};
 
 // A signal handler can only reach static storage; these cells are shared by
 // the handler and the watch, nothing else. A negative exit status means
@@ -68,14 +71,14 @@ void hold_saver_signals() { change_mask(SIG_BLOCK, SAVER_SIGNALS); }
 void release_saver_signals() { change_mask(SIG_UNBLOCK, SAVER_SIGNALS); }
 
 InterruptWatch::InterruptWatch(std::initializer_list<int> signals, LateStop late,
-                               std::chrono::nanoseconds grace) {
+                               std::chrono::nanoseconds grace)
+    : owner_(watch_alive, "InterruptWatch") {
     caught_signal = 0;
     exit_status = -1;
     dying_signals = 0;
     late_exit_with_signal_number = late == LateStop::ExitWithSignalNumber ? 1 : 0;
     grace_length = grace;
-    // Without a timer (none left for this user) a blocked write can still
-    // hold a signal up; everything else works as before.
+    // Throws when no timer can be had, before any handler is in place.
     late_stop_.emplace(end_late, nullptr);
     late_stop = &*late_stop_;
     struct sigaction action {};

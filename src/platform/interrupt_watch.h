@@ -4,7 +4,8 @@
 // between frames instead of dying mid-file or, with SDL's own handlers, not
 // stopping at all. The capture watches Ctrl-C (SIGINT) and SIGTERM; the saver
 // also SIGHUP and SIGUSR1, with which screensaver hosts end or reset it. The
-// previous handlers come back when it is destroyed. One at a time per process.
+// previous handlers come back when it is destroyed. One at a time per
+// process: a second throws std::logic_error while one lives.
 //
 // A noted signal must still end the program when the program cannot get to
 // acting on it: a write into a pipe nobody reads blocks for ever, and the
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/deadline.h"
+#include "platform/sole_owner.h"
 
 namespace ravelmoor {
 
@@ -73,6 +75,7 @@ class InterruptWatch {
         int signal;
         struct sigaction previous;
     };
+    SoleOwner owner_;
     std::vector<Watched> watched_;
     // Armed by the signal handler when it notes a signal.
     std::optional<Deadline> late_stop_;

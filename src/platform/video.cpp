@@ -81,15 +81,64 @@ std::string joined_drivers(const std::vector<std::string>& names) {
     return joined;
 }
 
+// The drivers of one attempt at starting SDL's video, and how a message
+// names the servers they connect to (empty when SDL_VIDEODRIVER chose them
+// and they name none we know).
+struct DriverAttempt {
+    std::vector<std::string> names;
+    std::string servers;
+};
+
+// Starts SDL's video on `attempt`'s drivers within `answer_limit`, or says
+// why not in `reasons`: SDL's reason, or the servers' and what Xlib or
+// libwayland printed meanwhile.
+std::unique_ptr<VideoSession> start_video_with(const DriverAttempt& attempt,
+                                               std::optional<std::string> chosen,
+                                               std::chrono::milliseconds answer_limit,
+                                               std::vector<std::string>& reasons) {
+    const std::string drivers = joined_drivers(attempt.names);
+    if (chosen) {
+        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
+        setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+    } else {
+        set_video_hint(VideoHint::VideoDriver, drivers);
+    }
+    const std::string named = attempt.servers.empty() ? "the display server" : attempt.servers;
+    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
+                              " did not answer within " + seconds_text(answer_limit) + ")\n",
+                          answer_limit);
+    try {
+        auto session = std::make_unique<VideoSession>();
+        watch.finish();
+        return session;
+    } catch (const std::runtime_error&) {
+        // Xlib and libwayland print their reasons themselves; they are the
+        // cause worth naming.
+        const std::string said = watch.finish();
+        std::string reason =
+            attempt.servers.empty() ? sdl_reason() : "cannot connect to " + attempt.servers;
+        if (!said.empty()) reason += ": " + said;
+        reasons.push_back(std::move(reason));
+        return nullptr;
+    }
+}
+
+std::string joined_reasons(const std::vector<std::string>& reasons) {
+    std::string joined;
+    for (const std::string& reason : reasons)
+        joined.append(joined.empty() ? "" : "; ").append(reason);
+    return joined;
+}
+
 }  // namespace
 
 std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
                                              std::chrono::milliseconds answer_limit,
                                              WaylandLink& wayland) {
-    std::string servers;
-    std::string wayland_server = "the Wayland compositor";
+    std::string x11_server;
+    std::string wayland_server;
     const std::optional<std::string> chosen = environment_value("SDL_VIDEODRIVER");
-    std::string drivers = chosen.value_or("");
+    std::vector<std::string> names = driver_names(chosen.value_or(""));
     if (!chosen) {
         // An empty value would hide the driver list below from SDL.
         unsetenv("SDL_VIDEODRIVER");
@@ -97,60 +146,45 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
         const std::optional<std::string> wayland_display =
             allowed == DisplayServers::X11 ? std::nullopt : environment_value("WAYLAND_DISPLAY");
         if (x11) {
-            drivers = "x11";
-            servers = "DISPLAY=" + *x11;
+            names.emplace_back("x11");
+            x11_server = "DISPLAY=" + *x11;
         }
         if (wayland_display) {
             // After X11, as SDL itself orders them.
-            drivers.append(drivers.empty() ? "wayland" : ",wayland");
+            names.emplace_back("wayland");
             wayland_server = "WAYLAND_DISPLAY=" + *wayland_display;
-            servers.append(servers.empty() ? "" : " or ").append(wayland_server);
         }
-        if (drivers.empty()) {
+        if (names.empty()) {
             throw std::runtime_error(
                 allowed == DisplayServers::X11
                     ? "no display (DISPLAY is not set)"
                     : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         }
     }
-    const std::string named = servers.empty() ? "the display server" : servers;
-    ConnectionWatch watch("ravelmoor: no display (" + gfx::printable_text(named) +
-                              " did not answer within " + seconds_text(answer_limit) + ")\n",
-                          answer_limit);
-    std::string wayland_refusal;
-    std::vector<std::string> names = driver_names(drivers);
+    // The drivers before Wayland's are tried on their own first: a Wayland
+    // socket that never answers would otherwise spend the time X11 had to
+    // answer in, and a run that X11 serves needs no word from it.
     const auto wayland_name = std::find(names.begin(), names.end(), "wayland");
-    if (wayland_name != names.end()) {
-        wayland = WaylandLink::connect(answer_limit);
-        if (wayland.refusal()) {
-            wayland_refusal = "cannot connect to " + wayland_server + ": " + *wayland.refusal();
-            names.erase(wayland_name);
-            drivers = joined_drivers(names);
-            if (drivers.empty()) {
-                watch.finish();
-                throw std::runtime_error("no display (" + wayland_refusal + ")");
-            }
-        }
-    }
-    if (chosen) {
-        // SDL_VIDEODRIVER in the environment outranks any setting of ours.
-        if (drivers != *chosen) setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
-    } else {
-        set_video_hint(VideoHint::VideoDriver, drivers);
-    }
+    DriverAttempt first{{names.begin(), wayland_name}, x11_server};
+    DriverAttempt then{{wayland_name, names.end()}, {}};
+    std::vector<std::string> reasons;
     std::unique_ptr<VideoSession> session;
-    try {
-        session = std::make_unique<VideoSession>();
-        watch.finish();
-    } catch (const std::runtime_error&) {
-        // Xlib and libwayland print their reasons themselves; they are the
-        // cause worth naming.
-        const std::string said = watch.finish();
-        std::string reason = servers.empty() ? sdl_reason() : "cannot connect to " + servers;
-        if (!said.empty()) reason += ": " + said;
-        if (!wayland_refusal.empty()) reason += "; " + wayland_refusal;
-        throw std::runtime_error("no display (" + reason + ")");
+    if (!first.names.empty()) session = start_video_with(first, chosen, answer_limit, reasons);
+    if (!session && !then.names.empty()) {
+        // Asked only now, with a limit of its own, so that its "silent" is
+        // its answer and not the end of the run.
+        wayland = WaylandLink::connect(answer_limit);
+        const std::string compositor =
+            wayland_server.empty() ? "the Wayland compositor" : wayland_server;
+        if (wayland.refusal()) {
+            reasons.push_back("cannot connect to " + compositor + ": " + *wayland.refusal());
+            then.names.erase(then.names.begin());
+        } else if (!wayland_server.empty()) {
+            then.servers = wayland_server;
+        }
+        if (!then.names.empty()) session = start_video_with(then, chosen, answer_limit, reasons);
     }
+    if (!session) throw std::runtime_error("no display (" + joined_reasons(reasons) + ")");
     if (current_video_driver() != "wayland") wayland = WaylandLink();
     use_driver_framebuffer();
     return session;

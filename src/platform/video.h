@@ -50,9 +50,11 @@ enum class DisplayServers { X11, X11OrWayland };
 // takes the connection and does not answer within `answer_limit` ends the
 // process with status 1 and one line. On Wayland, where SDL has no software
 // framebuffer, the frames go through an accelerated renderer's texture
-// unless the environment says otherwise. Where SDL may try Wayland, the
-// compositor must first answer on a connection of ours, which `wayland`
-// keeps when SDL runs on it.
+// unless the environment says otherwise. Wayland is tried only once the
+// drivers before it (X11) could not start, and its compositor must first
+// answer on a connection of ours within a limit of its own, which `wayland`
+// keeps when SDL runs on it: a socket that is silent, closes or answers in
+// something else never ends a run that X11 serves.
 std::unique_ptr<VideoSession> start_video_on(DisplayServers servers,
                                              std::chrono::milliseconds answer_limit,
                                              WaylandLink& wayland);

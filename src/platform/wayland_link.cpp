@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/connection_watch.h"
 #include "platform/environment.h"
 
 namespace ravelmoor {
@@ -121,10 +122,7 @@ WaylandLink WaylandLink::connect(std::chrono::milliseconds limit) {
             link.refusal_ = "the socket does not answer as a Wayland compositor";
             break;
         case Answer::Silent:
-            link.refusal_ =
-                "the socket did not answer within " +
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                " s";
+            link.refusal_ = "the socket did not answer within " + seconds_text(limit);
             break;
     }
     ::close(link.fd_);

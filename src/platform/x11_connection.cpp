@@ -26,34 +26,56 @@ std::vector<const ::Display*>& side_connections() {
     return open;
 }
 
-void give_up(const void* line) {
-    const auto* text = static_cast<const std::string*>(line);
-    write_last_words(STDERR_FILENO, text->data(), text->size());
-    _exit(1);
+std::string server_name() {
+    const std::optional<std::string> named = environment_value("DISPLAY");
+    return named ? "DISPLAY=" + gfx::printable_text(*named) : std::string("the X server");
 }
 
 }  // namespace
 
-XSideConnection::XSideConnection(std::chrono::nanoseconds limit) {
-    const std::optional<std::string> named = environment_value("DISPLAY");
-    const std::string no_answer =
-        "ravelmoor: no display (" +
-        (named ? "DISPLAY=" + gfx::printable_text(*named) : std::string("the X server")) +
-        " did not answer a second connection within " + seconds_text(limit) + ")\n";
-    {
-        // Xlib waits for the server's first reply without limit.
-        const Deadline deadline(give_up, &no_answer);
-        deadline.arm(limit);
-        display_ = XOpenDisplay(nullptr);
-    }
+void XSideConnection::give_up(const void* connection) {
+    const std::string& line = static_cast<const XSideConnection*>(connection)->no_answer_;
+    write_last_words(STDERR_FILENO, line.data(), line.size());
+    _exit(1);
+}
+
+XSideConnection::XSideConnection(std::chrono::nanoseconds limit)
+    : limit_(limit),
+      no_answer_("ravelmoor: no display (" + server_name() +
+                 " did not answer a second connection within " + seconds_text(limit) + ")\n"),
+      deadline_(give_up, this) {
+    // Xlib waits for the server's first reply without limit.
+    deadline_.arm(limit);
+    display_ = XOpenDisplay(nullptr);
+    deadline_.disarm();
+    // Set while no deadline is armed, so the handler never reads it half-way.
+    no_answer_ = "ravelmoor: lost the display (" + server_name() + " did not answer within " +
+                 seconds_text(limit) + ")\n";
     if (display_ != nullptr) side_connections().push_back(display_);
+}
+
+XSideConnection::Answered::Answered(const XSideConnection& connection) : connection_(connection) {
+    connection_.begin_answered();
+}
+
+XSideConnection::Answered::~Answered() { connection_.end_answered(); }
+
+void XSideConnection::begin_answered() const {
+    if (answered_depth_++ == 0) deadline_.arm(limit_);
+}
+
+void XSideConnection::end_answered() const {
+    if (--answered_depth_ == 0) deadline_.disarm();
 }
 
 XSideConnection::~XSideConnection() {
     if (display_ == nullptr) return;
     // Closing may still deliver the connection's errors, which must be
-    // weighed as its own.
-    XCloseDisplay(display_);
+    // weighed as its own; it waits for the server's last answer.
+    {
+        const Answered answered(*this);
+        XCloseDisplay(display_);
+    }
     auto& open = side_connections();
     open.erase(std::remove(open.begin(), open.end(), display_), open.end());
 }
@@ -70,6 +92,8 @@ void XSideConnection::stop_listening(int id) {
 }
 
 void XSideConnection::take_events() {
+    // XPending sends what is queued first, and listeners ask questions.
+    const Answered answered(*this);
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);

@@ -1,11 +1,17 @@
 #pragma once
 
 // For platform's X sources alone (it brings Xlib's macros with it): a
-// connection of the saver's own to the X server beside SDL's. One serves
-// every watch of a run (the monitors', each window's visibility) and the
-// short questions about a window, so the saver holds two connections however
-// many monitors it covers; the events it reads are handed to every watch
-// that listens, each taking those about its own windows.
+// connection of the saver's own to the X server beside the two SDL opens.
+// One serves every watch of a run (the monitors', each window's visibility,
+// the desktop's stack) and the short questions about a window, so the saver
+// holds three connections however many monitors it covers; the events it
+// reads are handed to every watch that listens, each taking those about its
+// own windows.
+//
+// Xlib waits for every reply without limit, and a server that stops
+// answering mid-run (stopped, or swamped) would hold the saver for as long:
+// every request on it that waits for the server runs inside an Answered
+// scope, whose deadline ends the process with status 1 and one line.
 //
 // The error handler knows every one that is open, so an error on it is
 // weighed as what it is, a side connection's: the host's window gone when it
@@ -18,7 +24,10 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "platform/deadline.h"
 
 namespace ravelmoor {
 
@@ -40,15 +49,42 @@ class XSideConnection {
     ::Display* get() const { return display_; }
     explicit operator bool() const { return display_ != nullptr; }
 
+    // While one lives, the server must answer within the connection's limit,
+    // or the process ends with status 1 and "lost the display" naming the
+    // server. Scopes may nest; the outermost keeps the time.
+    class Answered {
+      public:
+        explicit Answered(const XSideConnection& connection);
+        ~Answered();
+        Answered(const Answered&) = delete;
+        Answered& operator=(const Answered&) = delete;
+
+      private:
+        const XSideConnection& connection_;
+    };
+    // What an Answered scope does as it opens and closes, for a scope that
+    // cannot name this header's types.
+    void begin_answered() const;
+    void end_answered() const;
+
     // Every event read from now on is handed to `listener`, until
     // stop_listening with the number this returns.
     int listen(Listener listener);
     void stop_listening(int id);
     // Reads every event waiting, without waiting, and hands each to every
-    // listener. A listener may send requests meanwhile, but not call this.
+    // listener, inside an Answered scope. A listener may send requests
+    // meanwhile, but not call this.
     void take_events();
 
   private:
+    static void give_up(const void* connection);
+
+    std::chrono::nanoseconds limit_;
+    // What give_up writes: why the connection did not open, then why a
+    // reply did not come.
+    std::string no_answer_;
+    Deadline deadline_;
+    mutable int answered_depth_ = 0;
     ::Display* display_ = nullptr;
     std::vector<std::pair<int, Listener>> listeners_;
     int next_id_ = 0;

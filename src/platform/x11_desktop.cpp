@@ -157,14 +157,20 @@ void show_below_everything(const Display& window) {
     XFlush(x11->connection);
 }
 
-void keep_shown(const Display& window) {
+void keep_shown(XWatchConnection& connection, const Display& window) {
     const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(x11->connection, x11->window, &attributes) != 0 &&
-        attributes.map_state == IsUnmapped) {
-        show_below_everything(window);
+    // Asked on our own connection, where the answer has a deadline; SDL's
+    // has none.
+    XSideConnection& side = connection.side();
+    bool unmapped = false;
+    {
+        const XSideConnection::Answered answered(side);
+        XWindowAttributes attributes;
+        unmapped = XGetWindowAttributes(side.get(), x11->window, &attributes) != 0 &&
+                   attributes.map_state == IsUnmapped;
     }
+    if (unmapped) show_below_everything(window);
 }
 
 struct XStackingWatch::State {
@@ -190,6 +196,7 @@ struct XStackingWatch::State {
 XStackingWatch::XStackingWatch(XWatchConnection& connection)
     : state_(std::make_unique<State>(State{.side = connection.side()})) {
     State& state = *state_;
+    const XSideConnection::Answered answered(state.side);
     ::Display* display = state.side.get();
     const ::Window root = DefaultRootWindow(display);
     const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
@@ -273,6 +280,7 @@ bool XStackingWatch::reckon_covered(unsigned long window, const MonitorArea& are
 
 bool XStackingWatch::covers(unsigned long window, const MonitorArea& area) {
     State& state = *state_;
+    const XSideConnection::Answered answered(state.side);
     state.side.take_events();
     if (state.changed && std::chrono::steady_clock::now() - state.read_at >= READ_INTERVAL) {
         read_stack();

@@ -46,8 +46,8 @@ void show_below_everything(const Display& display);
 
 // Asks again to show the window behind `display` when it is still not
 // mapped: a window manager that lost the first request maps it then. Costs
-// one round trip to the X server.
-void keep_shown(const Display& display);
+// one round trip to the X server, on `connection`.
+void keep_shown(XWatchConnection& connection, const Display& display);
 
 // The windows stacked over the desktop, read again whenever one of them is
 // mapped, unmapped, moved, resized, restacked, created or destroyed (the

@@ -5,8 +5,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,6 +18,7 @@
 #include "platform/host_window_life.h"
 #include "platform/last_words.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_window_events.h"
 
 namespace ravelmoor {
 
@@ -43,6 +44,7 @@ bool presentable_depth(int depth) {
 
 // Xlib's handlers are plain functions, so what they learn can only live in
 // static storage; the watch owns these cells for its lifetime.
+std::atomic<bool> error_watch_alive{false};
 XErrorHandler previous_error_handler = nullptr;
 XIOErrorHandler previous_io_error_handler = nullptr;
 bool window_gone = false;
@@ -142,15 +144,26 @@ XWatchConnection::XWatchConnection(std::chrono::nanoseconds limit)
 
 XWatchConnection::~XWatchConnection() = default;
 
+XServerAnswers::XServerAnswers(const XWatchConnection* connection)
+    : side_(connection != nullptr ? &connection->side() : nullptr) {
+    if (side_ != nullptr) side_->begin_answered();
+}
+
+XServerAnswers::~XServerAnswers() {
+    if (side_ != nullptr) side_->end_answered();
+}
+
 std::optional<std::string> oversized_x_window(XWatchConnection& connection, unsigned long id,
                                               const std::string& name) {
+    const XSideConnection::Answered answered(connection.side());
     const auto read = quietly_read_attributes(connection.side().get(), id);
     // A window gone meanwhile is the error watch's to notice.
     if (!read) return std::nullopt;
     return larger_than_its_screen(*read, name);
 }
 
-XErrorWatch::XErrorWatch(unsigned long host_window) : host_window_(host_window) {
+XErrorWatch::XErrorWatch(unsigned long host_window)
+    : owner_(error_watch_alive, "XErrorWatch"), host_window_(host_window) {
     window_gone = false;
     watched_window = host_window;
     first_refusal.fill('\0');
@@ -182,12 +195,15 @@ bool XErrorWatch::window_lost() const {
 bool x_window_exists(unsigned long id) {
     if (id == 0 || id > LARGEST_X_ID) return false;
     const XSideConnection connection(DISPLAY_ANSWER_LIMIT);
-    return connection && quietly_read_attributes(connection.get(), id).has_value();
+    if (!connection) return false;
+    const XSideConnection::Answered answered(connection);
+    return quietly_read_attributes(connection.get(), id).has_value();
 }
 
 std::optional<std::string> unusable_x_window(XWatchConnection& connection, unsigned long id,
                                              const std::string& name) {
     const std::string no_window = "no window " + name + " on this display";
+    const XSideConnection::Answered answered(connection.side());
     const auto read = quietly_read_attributes(connection.side().get(), id);
     if (!read) return no_window;
     const XWindowAttributes& attributes = *read;
@@ -253,36 +269,12 @@ struct XWindowVisibility::State {
 
 XWindowVisibility::XWindowVisibility(XWatchConnection& connection, unsigned long window)
     : connection_(connection.side()), state_(std::make_unique<State>()), window_(window) {
+    const XSideConnection::Answered answered(connection_);
     listening_ = connection_.listen([this](const XEvent& event) {
-        const auto& followed = state_->followed;
-        if (std::find(followed.begin(), followed.end(), event.xany.window) == followed.end()) {
-            return;
-        }
+        const WindowEventReading reading = read_window_event(event, window_, state_->followed);
         HostWindowLife& life = state_->life;
-        switch (event.type) {
-            case VisibilityNotify:
-                life.note(event.xvisibility.state == VisibilityFullyObscured
-                              ? HostWindowChange::Covered
-                              : HostWindowChange::Uncovered);
-                break;
-            case MapNotify:
-            case UnmapNotify:
-                // The window's own or an ancestor's; the server knows
-                // whether the window can now be seen.
-                update_viewable();
-                break;
-            case ConfigureNotify:
-                if (event.xconfigure.window == window_) life.note(HostWindowChange::Resized);
-                break;
-            case ReparentNotify:
-                if (event.xreparent.window == window_) life.note(HostWindowChange::Reparented);
-                break;
-            case DestroyNotify:
-                if (event.xdestroywindow.window == window_) life.note(HostWindowChange::Destroyed);
-                break;
-            default:
-                break;
-        }
+        if (reading.change) life.note(*reading.change);
+        if (reading.ask_viewable) update_viewable();
         if (life.take_reparented()) follow_ancestors();
     });
     XSelectInput(connection_.get(), window, VisibilityChangeMask | StructureNotifyMask);
@@ -327,8 +319,12 @@ void XWindowVisibility::update_viewable() {
 
 XWindowVisibility::~XWindowVisibility() {
     connection_.stop_listening(listening_);
-    // The window (one of ours that is closing) and its parents need tell
-    // this connection nothing more.
+    const XSideConnection::Answered answered(connection_);
+    // The window (one of ours that is closing) need tell this connection
+    // nothing more. The windows above it keep what was selected on them
+    // until the connection closes: a client has one selection per window,
+    // and another watch on this connection may share it (the desktop's
+    // stack asks a frame for its opacity).
     XSelectInput(connection_.get(), window_, NoEventMask);
     XFlush(connection_.get());
 }

@@ -24,17 +24,21 @@
 #include <optional>
 #include <string>
 
+#include "platform/sole_owner.h"
+
 namespace ravelmoor {
 
 class Display;
 class XSideConnection;
 
-// The one connection to the X server a run holds beside SDL's: every watch
-// (the monitors', each window's visibility) and every question about a
-// window goes over it, so the saver holds two connections however many
-// monitors it covers. A server that takes it and does not answer within
-// `limit` ends the process with status 1 and one line, as when SDL's own
-// connection goes unanswered; throws when no connection can be had at all.
+// The one connection to the X server a run holds beside SDL's two: every
+// watch (the monitors', each window's visibility, the desktop's stack) and
+// every question about a window goes over it, so the saver holds three
+// connections however many monitors it covers (and a short fourth while it
+// asks whether a host's window still exists). Every question on it has a
+// deadline of `limit` (XSideConnection::Answered). A server that takes it and does not answer
+// within `limit` ends the process with status 1 and one line, as when SDL's own connection goes
+// unanswered; throws when no connection can be had at all.
 class XWatchConnection {
   public:
     explicit XWatchConnection(std::chrono::nanoseconds limit);
@@ -48,10 +52,28 @@ class XWatchConnection {
     std::unique_ptr<XSideConnection> side_;
 };
 
+// While it lives, the X server must answer within the limit `connection`
+// keeps for its own questions, or the process ends with status 1 and
+// "lost the display" naming it: SDL waits for the server without limit too,
+// as when it shows a frame (it waits until the server has taken the
+// pixels), and a server stopped mid-run would hold the saver there for as
+// long. Does nothing without a connection (not on X11).
+class XServerAnswers {
+  public:
+    explicit XServerAnswers(const XWatchConnection* connection);
+    ~XServerAnswers();
+    XServerAnswers(const XServerAnswers&) = delete;
+    XServerAnswers& operator=(const XServerAnswers&) = delete;
+
+  private:
+    const XSideConnection* side_ = nullptr;
+};
+
 // Installs the handlers for its lifetime and puts the previous ones back when
 // it goes; build it before SDL starts, so that SDL's own safety-net handler
 // passes errors on to it, and let it outlive SDL, whose teardown can still
-// meet errors. One at a time per process. `host_window` is the host's window
+// meet errors. One at a time per process (a second throws std::logic_error
+// while one lives). `host_window` is the host's window
 // id, or 0 when the saver draws into windows of its own.
 //
 // When the connection to the X server breaks, the handler writes
@@ -72,6 +94,7 @@ class XErrorWatch {
     bool window_lost() const;
 
   private:
+    SoleOwner owner_;
     unsigned long host_window_ = 0;
 };
 

@@ -82,6 +82,7 @@ XMonitorWatch::~XMonitorWatch() { connection_->side.stop_listening(connection_->
 
 std::unique_ptr<XMonitorWatch> XMonitorWatch::open(XWatchConnection& connection) {
     auto watch = std::make_unique<Connection>(Connection{.side = connection.side()});
+    const XSideConnection::Answered answered(watch->side);
     ::Display* display = watch->side.get();
     int error_base = 0;
     int major = 0;
@@ -163,6 +164,7 @@ MonitorArea screen_area(::Display* display) {
 }  // namespace
 
 std::vector<MonitorArea> XMonitorWatch::areas() const {
+    const XSideConnection::Answered answered(connection_->side);
     ::Display* display = connection_->side.get();
     const MonitorArea screen = screen_area(display);
     if (screen.width <= 0 || screen.height <= 0) return {};
@@ -171,12 +173,14 @@ std::vector<MonitorArea> XMonitorWatch::areas() const {
 }
 
 MonitorArea x_screen_area(XWatchConnection& connection) {
+    const XSideConnection::Answered answered(connection.side());
     return screen_area(connection.side().get());
 }
 
 void XMonitorWatch::give_keyboard(const Display& window) {
     const std::optional<unsigned long> id = x_window_of(window);
     if (!id) return;
+    const XSideConnection::Answered answered(connection_->side);
     ::Display* display = connection_->side.get();
     XSetInputFocus(display, *id, RevertToPointerRoot, CurrentTime);
     XFlush(display);

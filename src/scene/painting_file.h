@@ -4,7 +4,7 @@
 // start and read again from the same open file whenever a scene is built,
 // so that a saver running for hours never depends on the file staying in
 // place (a host's resize rebuilds the scene from it). An open file costs no
-// memory; a copy of its bytes would cost as much as the file (25 MB for the
+// memory; a copy of its bytes would cost as much as the file (6.8 MB for the
 // painting shipped, where a saver at 1280 × 720 holds 35 MB in all). So a
 // file written to in place (truncated, or another picture copied over it) is
 // not read as if it were the painting the saver started with:

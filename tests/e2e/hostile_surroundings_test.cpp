@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/process.h"
@@ -36,11 +37,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A unix socket that accepts every connection and closes it at once, as a
-// crashed or foreign server might.
-class ClosingSocket {
+// A unix socket that is no display server: it takes connections and never
+// answers them (a stopped compositor), closes each at once (a crashed or
+// foreign server), or answers in something else.
+enum class SocketBehaviour { Silent, Closes, SpeaksGarbage };
+
+class ForeignSocket {
   public:
-    explicit ClosingSocket(std::filesystem::path path) : path_(std::move(path)) {
+    ForeignSocket(std::filesystem::path path, SocketBehaviour behaviour) : path_(std::move(path)) {
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -52,23 +56,39 @@ class ClosingSocket {
             close(fd_);
             throw std::runtime_error("cannot listen at " + text);
         }
-        acceptor_ = std::thread([this] {
+        // A silent socket's backlog takes the connection and the request.
+        if (behaviour == SocketBehaviour::Silent) return;
+        acceptor_ = std::thread([this, behaviour] {
             while (!stopping_) {
                 const int client = accept(fd_, nullptr, nullptr);
-                if (client >= 0) close(client);
+                if (client < 0) continue;
+                if (behaviour == SocketBehaviour::SpeaksGarbage) {
+                    // As another kind of server would: it reads the request,
+                    // answers it in its own terms and waits for the client
+                    // to hang up.
+                    char request[64];
+                    if (recv(client, request, sizeof request, 0) > 0) {
+                        static constexpr char REPLY[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+                        [[maybe_unused]] const ssize_t sent =
+                            send(client, REPLY, sizeof REPLY - 1, MSG_NOSIGNAL);
+                        while (recv(client, request, sizeof request, 0) > 0) {
+                        }
+                    }
+                }
+                close(client);
             }
         });
     }
-    ~ClosingSocket() {
+    ~ForeignSocket() {
         stopping_ = true;
         // Wakes the acceptor up.
         shutdown(fd_, SHUT_RDWR);
-        acceptor_.join();
+        if (acceptor_.joinable()) acceptor_.join();
         close(fd_);
         std::filesystem::remove(path_);
     }
-    ClosingSocket(const ClosingSocket&) = delete;
-    ClosingSocket& operator=(const ClosingSocket&) = delete;
+    ForeignSocket(const ForeignSocket&) = delete;
+    ForeignSocket& operator=(const ForeignSocket&) = delete;
 
   private:
     std::filesystem::path path_;
@@ -83,7 +103,9 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
     if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb for an X server's socket";
     const ProgramSandbox sandbox(Painting::Generated);
     const TemporaryDirectory runtime;
-    const ClosingSocket closing(runtime.path() / "wayland-closing");
+    const ForeignSocket closing(runtime.path() / "wayland-closing", SocketBehaviour::Closes);
+    const ForeignSocket silent(runtime.path() / "wayland-silent", SocketBehaviour::Silent);
+    const ForeignSocket garbage(runtime.path() / "wayland-garbage", SocketBehaviour::SpeaksGarbage);
     const VirtualScreen x_server(320, 240);
     const std::string x_socket = "/tmp/.X11-unix/X" + x_server.display().substr(1);
     struct Case {
@@ -95,6 +117,10 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
         {"a socket that accepts and closes", "wayland-closing",
          "the socket closed the connection without answering"},
         {"an X server's socket", x_socket, "the socket closed the connection without answering"},
+        {"a socket that answers in something else", "wayland-garbage",
+         "the socket does not answer as a Wayland compositor"},
+        // Its own limit, not the end of the run: the reason is in the line.
+        {"a socket that never answers", "wayland-silent", "the socket did not answer within 5 s"},
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args :
@@ -109,6 +135,53 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "ravelmoor: no display (cannot connect to WAYLAND_DISPLAY=" +
                                       c.wayland_display + ": " + c.reason + ")\n");
+        }
+    }
+}
+
+// X11 comes first: a Wayland socket beside a working X server that never
+// answers, closes, or answers in something else leaves the run to X11, in
+// every mode that may use Wayland, well before the display's limit of 5 s
+// would have ended it.
+TEST(HostileSurroundingsTest, WaylandSocketThatCannotServeLeavesTheRunToX11) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const ProgramSandbox sandbox(Painting::Generated);
+    // Large enough for the whole 1100 × 640 window.
+    const VirtualScreen screen(1280, 800);
+    const TemporaryDirectory runtime;
+    const std::pair<const char*, SocketBehaviour> sockets[] = {
+        {"silent", SocketBehaviour::Silent},
+        {"closes", SocketBehaviour::Closes},
+        {"speaks garbage", SocketBehaviour::SpeaksGarbage}};
+    for (const auto& [name, behaviour] : sockets) {
+        const ForeignSocket wayland(runtime.path() / "wayland-foreign", behaviour);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
+            SCOPED_TRACE(std::string(name) + (args.empty() ? ", fullscreen" : ", windowed"));
+            ProcessOptions options = screen.options();
+            options.env["XDG_RUNTIME_DIR"] = runtime.path().string();
+            options.env["WAYLAND_DISPLAY"] = "wayland-foreign";
+            options.env["SDL_VIDEODRIVER"] = std::nullopt;
+            options.working_dir = sandbox.dir();
+            Process saver(sandbox.command(args), options);
+            const std::optional<std::string> found = screen.find_window(saver.pid(), 20s);
+            ASSERT_TRUE(found) << "no window: " << saver.wait(1s).err;
+            const unsigned long window = std::stoul(*found);
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    try {
+                        return !saver.running() ||
+                               covered_by_a_picture(window_picture(screen.display(), window));
+                    } catch (const std::runtime_error&) {
+                        return false;  // not readable yet
+                    }
+                },
+                20s, 50ms));
+            EXPECT_TRUE(saver.running()) << saver.wait(1s).err;
+            saver.send(SIGTERM);
+            const ProcessResult result = saver.wait(10s);
+            EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+            EXPECT_EQ(result.err, "");
         }
     }
 }

@@ -122,6 +122,28 @@ TEST(ProgramTest, SaverWithoutADisplayEndsWithOneLine) {
     }
 }
 
+// Every run keeps a deadline (the saver's on the display and on a signal
+// left unanswered, the capture's on a signal): without a timer to be had,
+// the user's share of queued signals spent, it ends at once in one line
+// instead of running with a deadline that never runs out.
+TEST(ProgramTest, WithoutATimerEveryRunEndsInOneLine) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const std::vector<std::string> runs[] = {{"--capture", "out", "64x36", "0.1"}, {"--windowed"}};
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> command = {"prlimit", "--sigpending=0"};
+        for (const std::string& word : sandbox.command(args)) command.push_back(word);
+        ProcessOptions options = without_display();
+        options.working_dir = sandbox.dir();
+        const ProcessResult result = run(command, options, std::chrono::seconds(10));
+        EXPECT_TRUE(exited_with(result, 1));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "ravelmoor: cannot keep a deadline: no timer to be had (Resource temporarily "
+                  "unavailable)\n");
+    }
+}
+
 // libwayland prints its own reason for refusing; the user sees one line, ours,
 // with that reason in it.
 TEST(ProgramTest, WaylandWithoutARuntimeDirectoryIsOneLineNamingTheCause) {

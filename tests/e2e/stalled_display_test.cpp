@@ -1,6 +1,7 @@
 // The saver on a display that answers its first connections and never a
 // later one, as a server under load or at its limit of clients does: every
-// connection it opens has a deadline, and it opens few.
+// connection it opens has a deadline, and it opens few. And on a server that
+// stops answering while the saver draws: the wait has a deadline too.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -84,6 +85,33 @@ TEST(StalledDisplayTest, ThreeAnsweredConnectionsAreEnoughForEveryMode) {
             EXPECT_TRUE(result.exited && result.status == 0) << result.err;
         }
         EXPECT_EQ(result.err, "");
+    }
+}
+
+// An X server stopped while the saver draws (SIGSTOP, as a debugger or a
+// swamped machine holds it): the saver waits for it no longer than the
+// display's limit of 5 s, then ends in one line, in each mode that waits for
+// the server to take its frames.
+TEST(StalledDisplayTest, ServerStoppedMidRunEndsTheRunInOneLine) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const ProgramSandbox sandbox(Painting::Generated);
+    const std::vector<std::string> runs[] = {{"--windowed"}, {}};
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : "windowed");
+        VirtualScreen screen(1280, 800);
+        ProcessOptions options = screen.options();
+        options.working_dir = sandbox.dir();
+        Process program(sandbox.command(args), options);
+        const auto found = screen.find_window(program.pid(), PICTURE_TIMEOUT);
+        ASSERT_TRUE(found) << "no window: " << program.wait(1s).err;
+        ASSERT_TRUE(picture_shows(screen, std::stoul(*found), program)) << program.wait(1s).err;
+        screen.stop_server();
+        const ProcessResult result = program.wait(15s);
+        screen.continue_server();
+        EXPECT_FALSE(result.timed_out) << "still waiting for the stopped server";
+        EXPECT_TRUE(result.exited && result.status == 1) << result.err;
+        EXPECT_EQ(result.err, "ravelmoor: lost the display (DISPLAY=" + screen.display() +
+                                  " did not answer within 5 s)\n");
     }
 }
 

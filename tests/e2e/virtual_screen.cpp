@@ -230,7 +230,13 @@ void VirtualScreen::kill_server() {
     server_->wait(SERVER_STOP_TIMEOUT);
 }
 
+void VirtualScreen::stop_server() { server_->send(SIGSTOP); }
+
+void VirtualScreen::continue_server() { server_->send(SIGCONT); }
+
 VirtualScreen::~VirtualScreen() {
+    // A stopped server would take the signal only once it goes on.
+    server_->send(SIGCONT);
     server_->send(SIGTERM);
     server_->wait(SERVER_STOP_TIMEOUT);
 }

@@ -78,6 +78,10 @@ class VirtualScreen {
 
     // Kills the server at once, as a crash would.
     void kill_server();
+    // Stops the server (SIGSTOP), as a server that stalls answers nobody,
+    // and lets it go on again.
+    void stop_server();
+    void continue_server();
 
     // Runs xrandr on this display with `args`; throws if it fails.
     void xrandr(const std::vector<std::string>& args) const;

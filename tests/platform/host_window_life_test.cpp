@@ -31,17 +31,16 @@ TEST(HostWindowLifeTest, EachChangeFromEachStateLeavesTheWindowAsTheServerHasIt)
          false,
          false},
         {"unmapped, uncovered", {Change::Unmapped, Change::Uncovered}, false, false},
-        {"resized", {Change::Resized}, true, false},
-        {"covered, resized", {Change::Covered, Change::Resized}, false, false},
         {"reparented", {Change::Reparented}, true, false},
         {"destroyed", {Change::Destroyed}, false, true},
         {"covered, destroyed", {Change::Covered, Change::Destroyed}, false, true},
         {"unmapped, destroyed", {Change::Unmapped, Change::Destroyed}, false, true},
         {"reparented, destroyed", {Change::Reparented, Change::Destroyed}, false, true},
         // Nothing after the end brings it back: the cover going, a late
-        // mapping event, a resize that was on its way.
-        {"covered, destroyed, uncovered, mapped, resized",
-         {Change::Covered, Change::Destroyed, Change::Uncovered, Change::Mapped, Change::Resized},
+        // mapping event, a new parent that was on its way.
+        {"covered, destroyed, uncovered, mapped, reparented",
+         {Change::Covered, Change::Destroyed, Change::Uncovered, Change::Mapped,
+          Change::Reparented},
          false,
          true},
         {"destroyed twice", {Change::Destroyed, Change::Destroyed}, false, true},
@@ -55,27 +54,21 @@ TEST(HostWindowLifeTest, EachChangeFromEachStateLeavesTheWindowAsTheServerHasIt)
     }
 }
 
-// A resize or a new parent is told once, and never for a window that is gone.
-TEST(HostWindowLifeTest, ResizeAndNewParentAreToldOnceAndNotAfterTheEnd) {
+// A new parent is told once, and never for a window that is gone.
+TEST(HostWindowLifeTest, NewParentIsToldOnceAndNotAfterTheEnd) {
     HostWindowLife life;
-    EXPECT_FALSE(life.take_resized());
     EXPECT_FALSE(life.take_reparented());
-    life.note(Change::Resized);
-    life.note(Change::Covered);
-    life.note(Change::Resized);
     life.note(Change::Reparented);
-    EXPECT_TRUE(life.take_resized());
-    EXPECT_FALSE(life.take_resized());
+    life.note(Change::Covered);
+    life.note(Change::Reparented);
     EXPECT_TRUE(life.take_reparented());
     EXPECT_FALSE(life.take_reparented());
 
-    life.note(Change::Resized);
     life.note(Change::Reparented);
     life.note(Change::Destroyed);
-    EXPECT_FALSE(life.take_resized());
     EXPECT_FALSE(life.take_reparented());
-    life.note(Change::Resized);
-    EXPECT_FALSE(life.take_resized());
+    life.note(Change::Reparented);
+    EXPECT_FALSE(life.take_reparented());
 }
 
 }  // namespace
