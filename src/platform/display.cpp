@@ -1,11 +1,15 @@
 #include "platform/display.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/deadline.h"
+#include "platform/last_words.h"
 #include "platform/sdl_window.h"
 #include "platform/x11_desktop.h"
 #include "platform/x11_monitors.h"
@@ -27,6 +31,30 @@ constexpr const char* WAYLAND_WITHOUT_EGL =
     "a native Wayland window needs Mesa's EGL: install it (Debian: libegl1 libegl-mesa0 "
     "libgl1-mesa-dri libopengl0; Fedora: mesa-libEGL mesa-dri-drivers libglvnd-opengl), or run the "
     "saver through Xwayland with DISPLAY set";
+
+// SDL shows a window on X11 by waiting, without limit, until it is mapped,
+// and where a window manager runs, only the manager maps it: one that has
+// stopped would hold the saver there, drawing nothing and seeing no input.
+constexpr std::chrono::seconds SHOW_LIMIT{5};
+constexpr char NOT_SHOWN[] = "ravelmoor: the window manager did not show the window within 5 s\n";
+
+void never_shown(const void*) {
+    write_last_words(STDERR_FILENO, NOT_SHOWN, sizeof NOT_SHOWN - 1);
+    _exit(1);
+}
+
+// While one lives, the window SDL is showing must be shown within SHOW_LIMIT,
+// or the process ends in one line with status 1.
+class ShownInTime {
+  public:
+    ShownInTime() { deadline_.arm(SHOW_LIMIT); }
+    ~ShownInTime() { deadline_.disarm(); }
+    ShownInTime(const ShownInTime&) = delete;
+    ShownInTime& operator=(const ShownInTime&) = delete;
+
+  private:
+    Deadline deadline_{never_shown, nullptr};
+};
 
 bool wayland_driver() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -105,7 +133,11 @@ Display Display::open_window(const std::string& caption, int x, int y, int w, in
     // well as from the call.
     const std::string position = std::to_string(x) + "," + std::to_string(y);
     setenv("SDL_VIDEO_WINDOW_POS", position.c_str(), 1);
-    SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
+    SDL_Window* window = nullptr;
+    {
+        const ShownInTime shown;
+        window = SDL_CreateWindow(caption.c_str(), x, y, w, h, 0);
+    }
     if (window == nullptr) throw window_error("cannot open a " + size_text(w, h) + " window");
     return Display(new Window{.sdl = window}, w, h);
 }
@@ -115,9 +147,13 @@ Display Display::open_fullscreen(const std::string& caption, int index) {
     if (SDL_GetDesktopDisplayMode(index, &desktop) != 0) {
         throw sdl_error("cannot read the desktop's resolution");
     }
-    SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(index),
-                                          SDL_WINDOWPOS_UNDEFINED_DISPLAY(index), desktop.w,
-                                          desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window = nullptr;
+    {
+        const ShownInTime shown;
+        window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(index),
+                                  SDL_WINDOWPOS_UNDEFINED_DISPLAY(index), desktop.w, desktop.h,
+                                  SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (window == nullptr) {
         throw window_error("cannot open a " + size_text(desktop.w, desktop.h) +
                            " fullscreen window");
@@ -136,6 +172,7 @@ Display Display::open_covering(const std::string& caption, int x, int y, int w, 
     Display display = open_placed(caption, x, y, w, h);
     // A window manager reads the state as the window is first mapped.
     ask_fullscreen_state(display);
+    const ShownInTime shown;
     SDL_ShowWindow(display.window_->sdl);
     return display;
 }

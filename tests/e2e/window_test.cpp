@@ -449,6 +449,26 @@ class DesktopTest : public WindowTest {
     std::optional<Process> helper_;
 };
 
+// A window manager that has stopped never maps a window it manages; the
+// saver, fullscreen or in a window, ends in one line rather than waiting for
+// it without limit, drawing nothing and seeing no input.
+TEST_F(DesktopTest, WindowManagerThatNeverAnswersEndsTheSaverInOneLine) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "fullscreen" : args.front());
+        if (!set_up(Surroundings::WindowManager)) return;
+        ASSERT_TRUE(helper_->stop());
+        ProcessOptions options = screen_->options();
+        options.working_dir = sandbox_.dir();
+        program_.emplace(sandbox_.command(args), options);
+        const ProcessResult result = program_->wait(EXIT_TIMEOUT + 10s);
+        helper_->resume();
+        EXPECT_FALSE(result.timed_out) << "still waiting for the window manager";
+        EXPECT_TRUE(exited_with(result, 1));
+        EXPECT_EQ(result.err, "ravelmoor: the window manager did not show the window within 5 s\n");
+    }
+}
+
 // Below every window, those opened before it and after it alike, also once
 // it has been clicked; keys, clicks and pointer moves reach it without
 // ending it, and it never takes the keyboard. SIGHUP (the session's end) and
