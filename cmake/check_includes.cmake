@@ -1,6 +1,7 @@
 # Fails when a file in one folder of src/ includes a header from a folder it
 # may not use, or an SDL or X11 header outside src/platform/, itself or
-# through a header of platform's that includes one.
+# through a header of platform's that includes one, or platform's own X11
+# headers (platform/x11_*.h) from outside it.
 # Each library runs it over its own folder before it compiles, so a wrong
 # include stops the build.
 #
@@ -27,6 +28,11 @@ foreach(file IN LISTS files)
     endif()
     if(NOT FOLDER IN_LIST WINDOW_SYSTEM_FOLDERS AND line MATCHES "include[ \t]*[\"<](SDL|X11/)")
       string(APPEND faults "\n  ${shown}: ${line}  (SDL and X11 belong in src/platform)")
+    endif()
+    # X11's objects (its windows, watches and connections) stay behind
+    # platform's own interfaces.
+    if(NOT FOLDER IN_LIST WINDOW_SYSTEM_FOLDERS AND line MATCHES "include[ \t]*\"platform/x11_")
+      string(APPEND faults "\n  ${shown}: ${line}  (X11's objects stay behind src/platform's interfaces)")
     endif()
     # A header of platform's own that brings SDL or Xlib with it reaches them
     # as surely as including them.

@@ -45,6 +45,9 @@ void set_video_hint(VideoHint hint, const std::string& value, HintPriority prior
         case VideoHint::MouseFocusClickthrough:
             name = SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH;
             break;
+        case VideoHint::X11RandR:
+            name = SDL_HINT_VIDEO_X11_XRANDR;
+            break;
     }
     SDL_SetHintWithPriority(
         name, value.c_str(),
@@ -169,7 +172,21 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
     DriverAttempt then{{wayland_name, names.end()}, {}};
     std::vector<std::string> reasons;
     std::unique_ptr<VideoSession> session;
-    if (!first.names.empty()) session = start_video_with(first, chosen, answer_limit, reasons);
+    if (allowed == DisplayServers::X11OrWaylandNative && !first.names.empty() &&
+        !then.names.empty() && !chosen && x_server_is_xwayland(answer_limit)) {
+        // Its compositor answers on a connection of ours first, as below;
+        // when it does not, the Xwayland server is still there.
+        WaylandLink link = WaylandLink::connect(answer_limit);
+        std::vector<std::string> unheard;
+        if (!link.refusal()) {
+            session =
+                start_video_with({{"wayland"}, wayland_server}, chosen, answer_limit, unheard);
+        }
+        if (session) wayland = std::move(link);
+    }
+    if (!session && !first.names.empty()) {
+        session = start_video_with(first, chosen, answer_limit, reasons);
+    }
     if (!session && !then.names.empty()) {
         // Asked only now, with a limit of its own, so that its "silent" is
         // its answer and not the end of the run.

@@ -30,6 +30,7 @@ enum class VideoHint {
     AllowScreensaver,         // "1": the monitor may still blank
     FramebufferAcceleration,  // "0": frames go to the driver's own framebuffer
     MouseFocusClickthrough,   // "1": the click that focuses a window is still a click
+    X11RandR,                 // "0": SDL reads no RandR monitors on X11
 };
 
 // Normal: the environment's value wins; Override: this one does.
@@ -39,7 +40,15 @@ void set_video_hint(VideoHint hint, const std::string& value,
                     HintPriority priority = HintPriority::Normal);
 
 // The display servers a run may draw on.
-enum class DisplayServers { X11, X11OrWayland };
+enum class DisplayServers {
+    X11,
+    X11OrWayland,
+    // As X11OrWayland, but an X server that is a Wayland compositor's own
+    // Xwayland gives way to the compositor when it answers: the compositor
+    // places an X window that asks to be fullscreen where it likes (all of
+    // them on one output), and covers each output only for its own clients.
+    X11OrWaylandNative,
+};
 
 // Starts SDL's video on a display someone can see. Left to itself, SDL falls
 // back to drivers that draw nowhere when no display server answers, and a

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/x11_connection.h"
@@ -184,6 +185,29 @@ void XMonitorWatch::give_keyboard(const Display& window) {
     ::Display* display = connection_->side.get();
     XSetInputFocus(display, *id, RevertToPointerRoot, CurrentTime);
     XFlush(display);
+}
+
+bool x_server_is_xwayland(std::chrono::nanoseconds limit) {
+    const XSideConnection side(limit);
+    if (!side) return false;
+    const XSideConnection::Answered answered(side);
+    ::Display* display = side.get();
+    int event_base = 0;
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base)) return false;
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources == nullptr) return false;
+    bool xwayland = false;
+    for (int index = 0; index < resources->noutput && !xwayland; ++index) {
+        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[index]);
+        if (output == nullptr) continue;
+        xwayland = std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
+                       .starts_with("XWAYLAND");
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+    return xwayland;
 }
 
 void ask_fullscreen_state(const Display& window) {

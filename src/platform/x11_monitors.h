@@ -15,23 +15,17 @@
 //
 // X headers stay inside x11_monitors.cpp, as in x11_host.cpp.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/monitor_layout.h"
 
 namespace ravelmoor {
 
 class Display;
 class XWatchConnection;
-
-// A monitor's place and size on the desktop, in pixels.
-struct MonitorArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const MonitorArea&) const = default;
-};
 
 // A monitor as the X server reports it: its place on the desktop and how
 // many outputs show it (two for a tiled panel, none for a monitor defined
@@ -81,6 +75,11 @@ class XMonitorWatch {
 // the server, for a server that reports no monitors; empty when it cannot
 // be read.
 MonitorArea x_screen_area(XWatchConnection& connection);
+
+// Whether the X server DISPLAY names is a Wayland compositor's Xwayland,
+// which names its outputs after itself; asked on a short connection of its
+// own, within `limit`. False when it cannot be told.
+bool x_server_is_xwayland(std::chrono::nanoseconds limit);
 
 // Asks a window manager to keep the window behind `display` fullscreen over
 // its place (the EWMH state, read when the window is first mapped); does

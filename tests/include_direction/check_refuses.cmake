@@ -1,6 +1,6 @@
 # Runs cmake/check_includes.cmake over two folders that break the direction:
 # the layer in layers/wrong_way.h includes the scene and Xlib beside gfx, and
-# app/wrong_way.cpp includes SDL and Xlib beside platform, and
+# app/wrong_way.cpp includes SDL, Xlib and platform/x11_host.h beside platform, and
 # app/reaches_past.h a platform header that brings SDL (platform/sdl_access.h)
 # and the camera past the scene. The check must fail
 # on each and name exactly the wrong lines.
@@ -39,6 +39,7 @@ expect(layers "layers,camera,gfx" "gfx/surface.h"
        "layers/wrong_way.h: #include \"scene/scene.h\"" "layers/wrong_way.h: #include <X11/Xlib.h>")
 expect(app "app,platform,scene,gfx" "platform/display.h"
        "app/wrong_way.cpp: #include <SDL.h>" "app/wrong_way.cpp: #include <X11/Xlib.h>"
+       "app/wrong_way.cpp: #include \"platform/x11_host.h\""
        "app/reaches_past.h: #include \"camera/plate_painting.h\""
        "app/reaches_past.h: #include \"platform/sdl_access.h\"")
 if(faults)
