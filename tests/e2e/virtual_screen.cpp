@@ -143,6 +143,19 @@ VirtualScreen::VirtualScreen(int width, int height, int depth, const std::string
     });
 }
 
+VirtualScreen::VirtualScreen(const std::vector<ScreenSize>& screens) {
+    start_server([&screens](const std::string& number, int ready_fd) {
+        std::vector<std::string> command{
+            "Xvfb", number, "-displayfd", std::to_string(ready_fd), "-nolisten", "tcp", "-noreset"};
+        for (std::size_t index = 0; index < screens.size(); ++index) {
+            command.insert(command.end(), {"-screen", std::to_string(index),
+                                           std::to_string(screens[index].width) + "x" +
+                                               std::to_string(screens[index].height) + "x24"});
+        }
+        return command;
+    });
+}
+
 VirtualScreen::VirtualScreen(const std::vector<Monitor>& monitors) {
     // Room for a test to grow the desktop later: the dummy driver's screen
     // never grows beyond this Virtual size.

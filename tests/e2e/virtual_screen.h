@@ -33,6 +33,12 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry&) const = default;
 };
 
+// An X screen's size, in pixels.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
 // One monitor's place and size on the desktop, in pixels.
 using Monitor = WindowGeometry;
 
@@ -48,6 +54,9 @@ class VirtualScreen {
     // it does not come up. With `cookie`, the server admits only clients
     // that present it (MIT-MAGIC-COOKIE-1, 16 bytes).
     VirtualScreen(int width, int height, int depth = 24, const std::string& cookie = {});
+    // Starts Xvfb with one X screen of each size, 24 bits deep, screen 0
+    // first: display() names the first, display() + ".1" the second.
+    explicit VirtualScreen(const std::vector<ScreenSize>& screens);
     // Starts Xorg with one monitor of each given place and size, outputs
     // DUMMY0, DUMMY1 and so on, their modes named monitor0, monitor1 and so
     // on; throws if it does not come up or refuses the layout. The desktop

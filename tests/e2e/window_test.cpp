@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -564,6 +566,59 @@ TEST_F(DesktopTest, WaylandSessionIsRefusedInOneLine) {
     EXPECT_EQ(result.err,
               "ravelmoor: --root needs an X11 desktop; a Wayland session has none for it "
               "(WAYLAND_DISPLAY is set)\n");
+}
+
+// An X server with two screens: with DISPLAY naming the second, every mode
+// draws there, ends there as it should, and leaves the first screen alone.
+TEST(SecondScreenTest, EveryModeDrawsOnTheScreenDisplayNames) {
+    if (!VirtualScreen::available()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    const VirtualScreen server(std::vector<ScreenSize>{{800, 600}, {640, 480}});
+    const ProgramSandbox sandbox(Painting::Generated);
+    const std::string first = server.display() + ".0";
+    const std::string second = server.display() + ".1";
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        bool ends_on_input;
+    };
+    const std::vector<Case> cases = {
+        {"windowed", {"--windowed"}, true},
+        {"fullscreen", {}, true},
+        {"desktop background", {"--root"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessOptions options = server.options();
+        options.env["DISPLAY"] = second;
+        options.working_dir = sandbox.dir();
+        Process program(sandbox.command(c.args), options);
+        bool shown = false;
+        wait_until(
+            [&] {
+                shown = covered_by_a_picture(screen_picture(second));
+                return shown || !program.running();
+            },
+            PICTURE_TIMEOUT, 100ms);
+        EXPECT_TRUE(shown) << "the second screen never showed the ride";
+        const Picture untouched = screen_picture(first);
+        EXPECT_TRUE(std::all_of(untouched.pixels.begin(), untouched.pixels.end(),
+                                [&](std::uint32_t pixel) { return pixel == untouched.pixels[0]; }))
+            << "something was drawn on the first screen";
+        if (c.ends_on_input) {
+            // Onto the second screen's window, where the key goes without
+            // a window manager to give it the keyboard.
+            std::this_thread::sleep_for(PAST_GRACE);
+            ProcessOptions xdotool = options;
+            xdotool.working_dir.clear();
+            run({"xdotool", "mousemove", "--screen", "1", "320", "240"}, xdotool);
+            run({"xdotool", "key", "a"}, xdotool);
+        } else {
+            program.send(SIGTERM);
+        }
+        const ProcessResult result = program.wait(EXIT_TIMEOUT);
+        EXPECT_FALSE(result.timed_out) << "the saver kept running";
+        EXPECT_TRUE(exited_with(result, 0)) << result.err;
+    }
 }
 
 }  // namespace
