@@ -29,13 +29,14 @@ RPM_PACKAGES=(rpm)
 # xcompmgr are the window manager and the compositing manager the desktop
 # background is tried under; sway is the Wayland compositor the saver is
 # tried under as a native Wayland client, which needs Mesa's EGL (the
-# packages the Debian package recommends).
+# packages the Debian package recommends), and xwayland the X server it
+# starts for a session's X clients.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils "${DEB_PACKAGES[@]}" "${RPM_PACKAGES[@]}"
                clang libclang-rt-14-dev llvm
                clang-format dbus-x11 openbox xcompmgr
-               sway libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0)
+               sway xwayland libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,
 # Debian's cross compiler and qemu-user to run what it builds, beside the

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -241,21 +242,41 @@ class HeadlessSway {
                run({"sh", "-c", "command -v sway && command -v swaymsg"}).status == 0;
     }
 
-    HeadlessSway() {
+    // Whether sway can start its own Xwayland here.
+    static bool xwayland_available() {
+        return available() && run({"sh", "-c", "command -v Xwayland"}).status == 0;
+    }
+
+    // With `outputs` outputs of 800 × 600 side by side. Without Xwayland the
+    // saver must find the compositor itself, and sway leaves no server of
+    // its own behind; with it, sway starts Xwayland at once and tells its
+    // clients of it as a session does (xwayland_display).
+    explicit HeadlessSway(int outputs = 1, bool xwayland = false) {
         constexpr uid_t NOBODY = 65534;
         if (chown(runtime_.path().c_str(), NOBODY, NOBODY) != 0) {
             throw std::runtime_error("cannot hand the runtime directory to nobody");
         }
         const std::filesystem::path config = runtime_.path() / "config";
-        // No Xwayland: the saver must find the compositor itself, and sway
-        // leaves no server of its own behind.
-        std::ofstream(config) << "output HEADLESS-1 resolution 800x600\nxwayland disable\n";
+        const std::filesystem::path session = runtime_.path() / "session";
+        {
+            std::ofstream written(config);
+            for (int output = 0; output < outputs; ++output) {
+                written << "output HEADLESS-" << output + 1 << " resolution 1280x720 position "
+                        << output * 1280 << " 0\n";
+            }
+            if (xwayland) {
+                written << "xwayland force\nexec printenv DISPLAY > " << session.string() << "\n";
+            } else {
+                written << "xwayland disable\n";
+            }
+        }
         ProcessOptions options;
         options.env = {
             {"HOME", runtime_.path().string()}, {"XDG_RUNTIME_DIR", runtime_.path().string()},
-            {"WLR_BACKENDS", "headless"},       {"WLR_LIBINPUT_NO_DEVICES", "1"},
-            {"WLR_RENDERER", "pixman"},         {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},  {"SWAYSOCK", std::nullopt}};
+            {"WLR_BACKENDS", "headless"},       {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
+            {"WLR_LIBINPUT_NO_DEVICES", "1"},   {"WLR_RENDERER", "pixman"},
+            {"DISPLAY", std::nullopt},          {"WAYLAND_DISPLAY", std::nullopt},
+            {"SWAYSOCK", std::nullopt}};
         server_ = std::make_unique<Process>(
             std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                      "sway", "-c", config.string()},
@@ -266,10 +287,50 @@ class HeadlessSway {
                 if (name.rfind("wayland-", 0) == 0 && !name.ends_with(".lock")) display_ = name;
                 if (name.rfind("sway-ipc.", 0) == 0) ipc_ = runtime_.path() / name;
             }
-            if (!display_.empty() && !ipc_.empty()) return;
+            if (xwayland && xwayland_display_.empty()) {
+                std::ifstream told(session);
+                std::getline(told, xwayland_display_);
+            }
+            if (!display_.empty() && !ipc_.empty() && (!xwayland || !xwayland_display_.empty())) {
+                return;
+            }
             std::this_thread::sleep_for(20ms);
         }
         throw std::runtime_error("sway did not come up");
+    }
+
+    // The X display of sway's Xwayland, as sway gives its clients.
+    const std::string& xwayland_display() const { return xwayland_display_; }
+
+    // The outputs that show a window of the process `pid` once every one of
+    // the `outputs` outputs does, polled for up to `timeout`; fewer if they
+    // never all do.
+    std::set<std::string> outputs_with_window_of(pid_t pid, std::size_t outputs,
+                                                 std::chrono::milliseconds timeout) const {
+        const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
+        const std::string output_node = "\"type\": \"output\"";
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::set<std::string> showing;
+        do {
+            const std::string tree =
+                run({"swaymsg", "-s", ipc_.string(), "-t", "get_tree"}, {}, 10s).out;
+            // Each output's windows come after it in the tree and before the
+            // next output.
+            showing.clear();
+            for (std::size_t at = tree.find(output_node); at != std::string::npos;) {
+                const std::size_t next = tree.find(output_node, at + 1);
+                const std::string node = tree.substr(at, next - at);
+                const std::size_t named = node.find("\"name\": \"");
+                if (named != std::string::npos && node.find(wanted) != std::string::npos) {
+                    const std::size_t start = named + 9;
+                    showing.insert(node.substr(start, node.find('"', start) - start));
+                }
+                at = next;
+            }
+            if (showing.size() >= outputs) break;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return showing;
     }
 
     // Options that point a program at this compositor, and nothing else.
@@ -302,6 +363,7 @@ class HeadlessSway {
     TemporaryDirectory runtime_;
     std::unique_ptr<Process> server_;
     std::string display_;
+    std::string xwayland_display_;
     std::filesystem::path ipc_;
 };
 
@@ -332,6 +394,33 @@ TEST(HostileSurroundingsTest, LostCompositorEndsWithOneLineAndStatusOne) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "ravelmoor: lost the display\n");
     }
+}
+
+// Inside a Wayland session an idle launcher starts the saver with both
+// DISPLAY (the compositor's Xwayland) and WAYLAND_DISPLAY set. Through
+// Xwayland the compositor would put every fullscreen window on one output;
+// each output must show the ride.
+TEST(HostileSurroundingsTest, FullscreenInAWaylandSessionCoversEveryOutput) {
+    if (!HeadlessSway::xwayland_available()) {
+        GTEST_SKIP() << "needs sway and Xwayland, and root to run them as nobody";
+    }
+    const ProgramSandbox sandbox(Painting::Generated);
+    HeadlessSway sway(2, true);
+    ProcessOptions options = sway.options();
+    options.env["DISPLAY"] = sway.xwayland_display();
+    // As the session's user: Xwayland admits no other.
+    std::filesystem::permissions(
+        sandbox.dir(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    for (const std::string& part : sandbox.command({})) command.push_back(part);
+    Process saver(command, options);
+    EXPECT_EQ(sway.outputs_with_window_of(saver.pid(), 2, 30s),
+              (std::set<std::string>{"HEADLESS-1", "HEADLESS-2"}));
+    saver.send(SIGTERM);
+    const ProcessResult result = saver.wait(10s);
+    EXPECT_FALSE(result.timed_out) << "the saver kept running";
+    EXPECT_TRUE(exited_with(result, 0)) << result.err;
 }
 
 // Where the file system has no unnamed files, a frame is written under a
