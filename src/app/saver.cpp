@@ -88,7 +88,7 @@ OutputsRequest outputs_request(const SaverTarget& target) {
         case SaverWindow::Fullscreen:
             request.role = OutputRole::Fullscreen;
             // A compositor's Xwayland puts every fullscreen window on one
-            // output; the compositor itself covers each.
+            // output; over several, the compositor itself covers each.
             request.servers = DisplayServers::X11OrWaylandNative;
             break;
         case SaverWindow::Windowed:

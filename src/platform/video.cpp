@@ -173,7 +173,7 @@ std::unique_ptr<VideoSession> start_video_on(DisplayServers allowed,
     std::vector<std::string> reasons;
     std::unique_ptr<VideoSession> session;
     if (allowed == DisplayServers::X11OrWaylandNative && !first.names.empty() &&
-        !then.names.empty() && !chosen && x_server_is_xwayland(answer_limit)) {
+        !then.names.empty() && !chosen && xwayland_outputs(answer_limit) > 1) {
         // Its compositor answers on a connection of ours first, as below;
         // when it does not, the Xwayland server is still there.
         WaylandLink link = WaylandLink::connect(answer_limit);

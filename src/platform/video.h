@@ -43,10 +43,11 @@ void set_video_hint(VideoHint hint, const std::string& value,
 enum class DisplayServers {
     X11,
     X11OrWayland,
-    // As X11OrWayland, but an X server that is a Wayland compositor's own
-    // Xwayland gives way to the compositor when it answers: the compositor
-    // places an X window that asks to be fullscreen where it likes (all of
-    // them on one output), and covers each output only for its own clients.
+    // As X11OrWayland, but a Wayland compositor's own Xwayland over more
+    // than one output gives way to the compositor when it answers: the
+    // compositor puts X windows that ask to be fullscreen where it likes
+    // (all on one output), and covers each output only for its own clients.
+    // Over one output Xwayland serves, at half the processor time.
     X11OrWaylandNative,
 };
 

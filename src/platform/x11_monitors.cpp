@@ -187,27 +187,34 @@ void XMonitorWatch::give_keyboard(const Display& window) {
     XFlush(display);
 }
 
-bool x_server_is_xwayland(std::chrono::nanoseconds limit) {
+int xwayland_outputs(std::chrono::nanoseconds limit) {
     const XSideConnection side(limit);
-    if (!side) return false;
+    if (!side) return 0;
     const XSideConnection::Answered answered(side);
     ::Display* display = side.get();
     int event_base = 0;
     int error_base = 0;
-    if (!XRRQueryExtension(display, &event_base, &error_base)) return false;
+    if (!XRRQueryExtension(display, &event_base, &error_base)) return 0;
     XRRScreenResources* resources =
         XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (resources == nullptr) return false;
-    bool xwayland = false;
-    for (int index = 0; index < resources->noutput && !xwayland; ++index) {
+    if (resources == nullptr) return 0;
+    int shown = 0;
+    for (int index = 0; index < resources->noutput; ++index) {
         XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[index]);
         if (output == nullptr) continue;
-        xwayland = std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
-                       .starts_with("XWAYLAND");
+        // Xwayland names every output after itself; any other name is
+        // another server's.
+        if (!std::string_view(output->name, static_cast<std::size_t>(output->nameLen))
+                 .starts_with("XWAYLAND")) {
+            XRRFreeOutputInfo(output);
+            XRRFreeScreenResources(resources);
+            return 0;
+        }
+        if (output->crtc != 0) ++shown;
         XRRFreeOutputInfo(output);
     }
     XRRFreeScreenResources(resources);
-    return xwayland;
+    return shown;
 }
 
 void ask_fullscreen_state(const Display& window) {

@@ -76,10 +76,11 @@ class XMonitorWatch {
 // be read.
 MonitorArea x_screen_area(XWatchConnection& connection);
 
-// Whether the X server DISPLAY names is a Wayland compositor's Xwayland,
-// which names its outputs after itself; asked on a short connection of its
-// own, within `limit`. False when it cannot be told.
-bool x_server_is_xwayland(std::chrono::nanoseconds limit);
+// How many outputs show a picture when the X server DISPLAY names is a
+// Wayland compositor's Xwayland (which names its outputs after itself), or
+// 0 when it is another server or cannot be told; asked on a short
+// connection of its own, within `limit`.
+int xwayland_outputs(std::chrono::nanoseconds limit);
 
 // Asks a window manager to keep the window behind `display` fullscreen over
 // its place (the EWMH state, read when the window is first mapped); does
