@@ -134,12 +134,13 @@ bool open_session(const SaverTarget& target, Session& session) {
     }
     session.painting.emplace(located_plate());
     set_sdl_hints(host);
-    session.outputs = Outputs::open(outputs_request(target));
-    if (!session.outputs) return false;
+    OutputsRequest request = outputs_request(target);
     // Hiding the cursor on a host's window would leave it hidden there after
     // we exit; the host manages its own. Over the desktop the user points at
     // it as ever.
-    if (!host && !desktop) hide_cursor();
+    request.hide_cursor = !host && !desktop;
+    session.outputs = Outputs::open(request);
+    if (!session.outputs) return false;
     session.scenes.emplace(*session.painting);
     return session.scenes->follow(*session.outputs);
 }

@@ -209,6 +209,7 @@ std::unique_ptr<Outputs> Outputs::open(const OutputsRequest& request) {
     const bool host = request.role == OutputRole::Host;
     state->x_errors = std::make_unique<XErrorWatch>(host ? request.host_window : 0);
     state->video = start_video_on(request.servers, request.answer_limit, state->wayland);
+    if (request.hide_cursor) hide_cursor();
     if (video_on_x11()) {
         state->watches = std::make_unique<XWatchConnection>(request.answer_limit);
     }

@@ -63,6 +63,8 @@ struct OutputsRequest {
     // How long the display server may take to answer, at the first
     // connection and at every question after it.
     std::chrono::milliseconds answer_limit = DISPLAY_ANSWER_LIMIT;
+    // Whether the pointer is hidden over the windows, from before they show.
+    bool hide_cursor = false;
 };
 
 // What happened to the outputs since the last frame.
