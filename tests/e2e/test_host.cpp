@@ -94,6 +94,11 @@ TestHost::~TestHost() {
     if (connection_ && window_ != 0) XDestroyWindow(connection_->display, window_);
 }
 
+void TestHost::lower() {
+    XLowerWindow(connection_->display, window_);
+    XSync(connection_->display, False);
+}
+
 void TestHost::cut_holes(int hole, int pitch) {
     ::Display* x = connection_->display;
     XWindowAttributes attributes;

@@ -54,6 +54,8 @@ class TestHost {
     void cover();
     void uncover();
     void move(int x, int y);
+    // Puts the window at the bottom of the stacking order.
+    void lower();
     // Asks a window manager to show the window fullscreen (EWMH).
     void ask_fullscreen();
     // Asks a compositing manager to blend the window at `opacity` (0 clear,

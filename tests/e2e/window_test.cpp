@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -658,6 +659,50 @@ TEST_F(DesktopTest, AWindowWithHolesDoesNotStopIt) {
         program_->send(SIGTERM);
         expect_clean_exit();
     }
+}
+
+// Whoever moves, hides or undercuts the background (no window manager runs
+// to blame: a script, another program), it puts itself back at once.
+TEST_F(DesktopTest, PutsItselfBackWhenMovedHiddenOrUndercut) {
+    const std::string window = start({"--root"});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+    TestHost other(screen_->display(), 300, 200);
+    const auto in_place = [&] {
+        return screen_->geometry(window) == WindowGeometry{0, 0, SCREEN_W, SCREEN_H} &&
+               lies_lowest(screen_->display(), std::stoul(window)) && other.shows_whole();
+    };
+    ASSERT_TRUE(wait_until(in_place, WINDOW_TIMEOUT, 20ms));
+    const auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        EXPECT_EQ(run(args, screen_->options(), EXIT_TIMEOUT).status, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"moved",
+         [&] {
+             xdotool({"windowmove", window, "2", "29"});
+         }},
+        {"resized",
+         [&] {
+             xdotool({"windowsize", window, "640", "480"});
+         }},
+        {"hidden",
+         [&] {
+             xdotool({"windowunmap", window});
+         }},
+        {"a window put below it", [&] { other.lower(); }},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_TRUE(wait_until(in_place, WINDOW_TIMEOUT, 20ms)) << c.name;
+        EXPECT_TRUE(wait_for_new_frames(window, 2)) << c.name;
+    }
+    program_->send(SIGTERM);
+    expect_clean_exit();
 }
 
 // A window manager that dies (killed, or replaced in a hurry) and another
