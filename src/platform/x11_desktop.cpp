@@ -304,7 +304,11 @@ void XStackingWatch::State::take(const XEvent& event) {
                 stack.raised_to_top(reparented.window);
                 unread.insert(reparented.window);
             } else {
+                // Its destruction inside the frame is not told here, so
+                // nothing of it is kept.
                 stack.left(reparented.window);
+                read.erase(reparented.window);
+                unread.erase(reparented.window);
             }
             break;
         }
