@@ -10,7 +10,7 @@ JOBS="${JOBS:-$(nproc)}"
 # What building and running the program needs: the compiler and CMake, and
 # the development files of the libraries it links (libpng-dev brings zlib's,
 # libsdl2-dev those of the X extensions SDL uses).
-PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev)
+PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev libxext-dev)
 # What making the packages adds (scripts/package.sh): CPack reads the
 # program's kind with file and its libraries' packages with dpkg-shlibdeps;
 # the RPMs come from rpmbuild, in Debian's package rpm.
@@ -27,7 +27,8 @@ RPM_PACKAGES=(rpm)
 # clang-format checks the layout of the sources; dbus-x11 gives libdbus the
 # autolaunch that a run without a session bus must not trigger; openbox and
 # xcompmgr are the window manager and the compositing manager the desktop
-# background is tried under; sway is the Wayland compositor the saver is
+# background is tried under, with i3 (a tiling one) and twm (one killed to
+# leave its windows to the next); sway is the Wayland compositor the saver is
 # tried under as a native Wayland client, which needs Mesa's EGL (the
 # packages the Debian package recommends), and xwayland the X server it
 # starts for a session's X clients.
@@ -35,7 +36,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils "${DEB_PACKAGES[@]}" "${RPM_PACKAGES[@]}"
                clang libclang-rt-14-dev llvm
-               clang-format dbus-x11 openbox xcompmgr
+               clang-format dbus-x11 openbox xcompmgr i3-wm twm
                sway xwayland libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,

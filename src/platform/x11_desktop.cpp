@@ -3,11 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <set>
+#include <utility>
 
+#include "platform/window_stack.h"
 #include "platform/x11_connection.h"
 #include "platform/x11_host.h"
 
@@ -15,41 +19,17 @@ namespace ravelmoor {
 
 namespace {
 
-// Beyond this many pieces left uncovered the answer is "not covered": only a
-// pathological heap of small windows gets there, and drawing is then the
-// safe mistake.
-constexpr std::size_t MOST_PIECES = 4096;
+// A window of ours that lies out of place is put back at once, then at most
+// this often: another program that keeps its own window at the bottom would
+// otherwise trade places with ours as fast as the two could ask.
+constexpr auto REPAIR_INTERVAL = std::chrono::milliseconds(500);
 
-// While windows keep changing (one dragged across the screen), the stack is
-// read at most this often; a change is seen at most this late.
-constexpr auto READ_INTERVAL = std::chrono::milliseconds(100);
+// A stack that fell out of step with the server (told of a sibling it never
+// heard of) is read anew at most this often.
+constexpr auto REREAD_INTERVAL = std::chrono::seconds(1);
 
 // EWMH's "every workspace" for _NET_WM_DESKTOP.
 constexpr unsigned long ALL_WORKSPACES = 0xFFFFFFFF;
-
-// Pushes the parts of `piece` that `cover` leaves onto `left`.
-void subtract(const MonitorArea& piece, const MonitorArea& cover, std::vector<MonitorArea>& left) {
-    const int left_edge = std::max(piece.x, cover.x);
-    const int right_edge = std::min(piece.x + piece.width, cover.x + cover.width);
-    const int top_edge = std::max(piece.y, cover.y);
-    const int bottom_edge = std::min(piece.y + piece.height, cover.y + cover.height);
-    if (left_edge >= right_edge || top_edge >= bottom_edge) {
-        left.push_back(piece);
-        return;
-    }
-    const int piece_bottom = piece.y + piece.height;
-    const int piece_right = piece.x + piece.width;
-    if (piece.y < top_edge) left.push_back({piece.x, piece.y, piece.width, top_edge - piece.y});
-    if (bottom_edge < piece_bottom) {
-        left.push_back({piece.x, bottom_edge, piece.width, piece_bottom - bottom_edge});
-    }
-    if (piece.x < left_edge) {
-        left.push_back({piece.x, top_edge, left_edge - piece.x, bottom_edge - top_edge});
-    }
-    if (right_edge < piece_right) {
-        left.push_back({right_edge, top_edge, piece_right - right_edge, bottom_edge - top_edge});
-    }
-}
 
 void set_atoms(::Display* display, ::Window window, const char* property,
                const std::vector<const char*>& names) {
@@ -58,24 +38,6 @@ void set_atoms(::Display* display, ::Window window, const char* property,
     XChangeProperty(display, window, XInternAtom(display, property, False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(atoms.data()),
                     static_cast<int>(atoms.size()));
-}
-
-// The child of the root window that holds `window`: the window itself, or
-// the frame a window manager put it in.
-std::optional<::Window> top_level_of(::Display* display, ::Window window) {
-    for (;;) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
-            return std::nullopt;
-        }
-        if (children != nullptr) XFree(children);
-        if (parent == 0) return std::nullopt;
-        if (parent == root) return window;
-        window = parent;
-    }
 }
 
 // Whether a compositing manager is asked to blend `window` with what lies
@@ -102,28 +64,13 @@ bool made_translucent(::Display* display, ::Window window, Atom opacity) {
 
 }  // namespace
 
-bool wholly_covered(const MonitorArea& area, const std::vector<MonitorArea>& above) {
-    if (area.width <= 0 || area.height <= 0) return true;
-    std::vector<MonitorArea> left{area};
-    std::vector<MonitorArea> next;
-    for (const MonitorArea& cover : above) {
-        if (cover.width <= 0 || cover.height <= 0) continue;
-        next.clear();
-        for (const MonitorArea& piece : left) subtract(piece, cover, next);
-        left.swap(next);
-        if (left.empty()) return true;
-        if (left.size() > MOST_PIECES) return false;
-    }
-    return left.empty();
-}
-
 void ask_desktop_role(const Display& window) {
     const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
     ::Display* display = x11->connection;
     set_atoms(display, x11->window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DESKTOP"});
-    // The type alone says it all to a window manager that knows it; the
-    // states say it to one that only knows those.
+    // No window manager reads these from an unmanaged window; pagers,
+    // compositing managers and scripts that list the windows do.
     set_atoms(display, x11->window, "_NET_WM_STATE",
               {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
                "_NET_WM_STATE_SKIP_PAGER"});
@@ -145,13 +92,30 @@ void ask_desktop_role(const Display& window) {
     // composition, as befits a game over the whole screen; a background
     // under other windows must be composed with them.
     XDeleteProperty(display, x11->window, XInternAtom(display, "_NET_WM_BYPASS_COMPOSITOR", False));
+    // Left to the window manager, the type is a wish: i3 floats such a
+    // window above every tiled one, and a manager that frames it and dies
+    // leaves it moved. Unmanaged, the window stays where it is put, and
+    // XStackingWatch keeps it at the bottom and over its monitor.
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    XChangeWindowAttributes(display, x11->window, CWOverrideRedirect, &unmanaged);
+    // Clicks and the pointer pass through to the root window, where a window
+    // manager's desktop menus wait for them, as if the desktop were bare.
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (XShapeQueryExtension(display, &event_base, &error_base) != 0 &&
+        XShapeQueryVersion(display, &major, &minor) != 0 && (major > 1 || minor >= 1)) {
+        XShapeCombineRectangles(display, x11->window, ShapeInput, 0, 0, nullptr, 0, ShapeSet,
+                                Unsorted);
+    }
 }
 
 void show_below_everything(const Display& window) {
     const std::optional<SdlXWindow> x11 = sdl_x_window(window);
     if (!x11) return;
-    // Lowered first, so that where no window manager runs it is mapped at
-    // the bottom; a window manager weighs both requests against its type.
+    // Lowered first, so that it is mapped at the bottom.
     XLowerWindow(x11->connection, x11->window);
     XMapWindow(x11->connection, x11->window);
     XFlush(x11->connection);
@@ -173,126 +137,239 @@ void keep_shown(XWatchConnection& connection, const Display& window) {
     if (unmapped) show_below_everything(window);
 }
 
+namespace {
+
+// What a window is, read once when it is first shown (or its opacity changes):
+// a window's class and depth never change, and its shape and opacity tell
+// their changes to this connection from then on.
+struct WindowFacts {
+    MonitorArea area;
+    bool viewable = false;
+    WindowKind kind = WindowKind::Opaque;
+};
+
+MonitorArea outer_area(int x, int y, int width, int height, int border) {
+    return {x, y, width + 2 * border, height + 2 * border};
+}
+
+}  // namespace
+
 struct XStackingWatch::State {
     XSideConnection& side;
+    ::Window root = 0;
+    Atom opacity = 0;
+    // The shape extension's first event number, or -1 without it.
+    int shape_events = -1;
     int listening = -1;
-    bool changed = true;
+    // Events older than the last reading of the whole stack are in it already.
+    unsigned long read_serial = 0;
+    WindowStack stack{};
+    // Windows whose facts are to be read before the next answer.
+    std::set<::Window> unread{};
+    // Windows whose facts have been read, so they tell their own changes.
+    std::set<::Window> read{};
+    bool out_of_step = false;
     std::chrono::steady_clock::time_point read_at{};
-    // The root window's children, bottom to top, as last read.
-    std::vector<::Window> stack{};
-    // For each, where it covers the desktop: nothing when it is not viewable,
-    // draws no pixels or may let the desktop through.
-    std::vector<std::optional<MonitorArea>> covering{};
-    // What covers() answered since the stack was read, so a frame asks
-    // the X server nothing while nothing changes.
-    struct Answer {
-        ::Window window = 0;
-        MonitorArea area;
-        bool covered = false;
-    };
-    std::vector<Answer> answers{};
+    std::chrono::steady_clock::time_point repaired_at{};
+
+    std::optional<WindowFacts> facts_of(::Window window);
+    void read_whole_stack();
+    void take(const XEvent& event);
 };
+
+std::optional<WindowFacts> XStackingWatch::State::facts_of(::Window window) {
+    ::Display* display = side.get();
+    XWindowAttributes attributes;
+    // A window destroyed meanwhile fails quietly on this connection, and its
+    // news is already on the way.
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+    if (read.insert(window).second) {
+        // Its opacity may change at any time, and tells only its own listeners.
+        if ((attributes.your_event_mask & PropertyChangeMask) == 0) {
+            XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
+        }
+        if (shape_events >= 0) XShapeSelectInput(display, window, ShapeNotifyMask);
+    }
+    WindowFacts facts;
+    facts.area = outer_area(attributes.x, attributes.y, attributes.width, attributes.height,
+                            attributes.border_width);
+    facts.viewable = attributes.map_state == IsViewable;
+    if (attributes.c_class == InputOnly) {
+        facts.kind = WindowKind::NoPixels;
+        return facts;
+    }
+    // Pixels with alpha, blended by a compositing manager, or a window
+    // faded as a whole let the desktop through.
+    if (attributes.depth == 32 || made_translucent(display, window, opacity)) {
+        facts.kind = WindowKind::SeeThrough;
+        return facts;
+    }
+    if (shape_events >= 0) {
+        Bool bounding_shaped = False;
+        Bool clip_shaped = False;
+        int x = 0;
+        int y = 0;
+        int clip_x = 0;
+        int clip_y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned clip_width = 0;
+        unsigned clip_height = 0;
+        if (XShapeQueryExtents(display, window, &bounding_shaped, &x, &y, &width, &height,
+                               &clip_shaped, &clip_x, &clip_y, &clip_width, &clip_height) != 0 &&
+            bounding_shaped != False) {
+            facts.kind = WindowKind::SeeThrough;
+        }
+    }
+    return facts;
+}
+
+void XStackingWatch::State::read_whole_stack() {
+    ::Display* display = side.get();
+    out_of_step = false;
+    read_at = std::chrono::steady_clock::now();
+    stack.clear();
+    unread.clear();
+    read_serial = NextRequest(display);
+    ::Window root_back = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root_back, &parent, &children, &count) == 0) return;
+    const std::vector<::Window> order(children, children + count);
+    if (children != nullptr) XFree(children);
+    for (const ::Window child : order) {
+        const std::optional<WindowFacts> facts = facts_of(child);
+        if (!facts) continue;
+        stack.created(child, facts->area);
+        stack.set_kind(child, facts->kind);
+        if (facts->viewable) stack.shown(child);
+    }
+}
+
+void XStackingWatch::State::take(const XEvent& event) {
+    if (event.xany.serial < read_serial) return;
+    if (event.type == PropertyNotify) {
+        if (event.xproperty.atom == opacity && stack.knows(event.xproperty.window)) {
+            unread.insert(event.xproperty.window);
+        }
+        return;
+    }
+    if (shape_events >= 0 && event.type == shape_events + ShapeNotify) {
+        const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+        if (shape.kind == ShapeBounding && stack.knows(shape.window)) unread.insert(shape.window);
+        return;
+    }
+    if (event.xany.window != root) return;
+    switch (event.type) {
+        case CreateNotify: {
+            const XCreateWindowEvent& created = event.xcreatewindow;
+            stack.created(created.window, outer_area(created.x, created.y, created.width,
+                                                     created.height, created.border_width));
+            break;
+        }
+        case DestroyNotify:
+            stack.destroyed(event.xdestroywindow.window);
+            read.erase(event.xdestroywindow.window);
+            unread.erase(event.xdestroywindow.window);
+            break;
+        case MapNotify:
+            stack.shown(event.xmap.window);
+            if (read.count(event.xmap.window) == 0) unread.insert(event.xmap.window);
+            break;
+        case UnmapNotify:
+            stack.hidden(event.xunmap.window);
+            break;
+        case ConfigureNotify: {
+            const XConfigureEvent& configured = event.xconfigure;
+            if (!stack.configured(configured.window,
+                                  outer_area(configured.x, configured.y, configured.width,
+                                             configured.height, configured.border_width),
+                                  configured.above)) {
+                out_of_step = true;
+            }
+            break;
+        }
+        case GravityNotify: {
+            // Only the place changed; the size is read with the facts.
+            unread.insert(event.xgravity.window);
+            break;
+        }
+        case ReparentNotify: {
+            const XReparentEvent& reparented = event.xreparent;
+            if (reparented.parent == root) {
+                // Back from a frame, on top of the others; its size comes
+                // with its facts.
+                stack.created(reparented.window, {reparented.x, reparented.y, 0, 0});
+                stack.raised_to_top(reparented.window);
+                unread.insert(reparented.window);
+            } else {
+                // Its destruction inside the frame is not told here, so
+                // nothing of it is kept.
+                stack.left(reparented.window);
+                read.erase(reparented.window);
+                unread.erase(reparented.window);
+            }
+            break;
+        }
+        case CirculateNotify:
+            if (event.xcirculate.place == PlaceOnTop) {
+                stack.raised_to_top(event.xcirculate.window);
+            } else {
+                stack.lowered_to_bottom(event.xcirculate.window);
+            }
+            break;
+        default:
+            break;
+    }
+}
 
 XStackingWatch::XStackingWatch(XWatchConnection& connection)
     : state_(std::make_unique<State>(State{.side = connection.side()})) {
     State& state = *state_;
     const XSideConnection::Answered answered(state.side);
     ::Display* display = state.side.get();
-    const ::Window root = DefaultRootWindow(display);
-    const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    state.listening = state.side.listen([&state, root, opacity](const XEvent& event) {
-        if (event.type == PropertyNotify && event.xproperty.atom == opacity) state.changed = true;
-        if (event.xany.window != root) return;
-        switch (event.type) {
-            case CreateNotify:
-            case DestroyNotify:
-            case MapNotify:
-            case UnmapNotify:
-            case ConfigureNotify:
-            case ReparentNotify:
-            case CirculateNotify:
-            case GravityNotify:
-                state.changed = true;
-                break;
-            default:
-                break;
-        }
-    });
-    select_more_events(display, root, SubstructureNotifyMask);
+    state.root = DefaultRootWindow(display);
+    state.opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+    int shape_errors = 0;
+    int shape_events = 0;
+    if (XShapeQueryExtension(display, &shape_events, &shape_errors) != 0) {
+        state.shape_events = shape_events;
+    }
+    state.listening = state.side.listen([&state](const XEvent& event) { state.take(event); });
+    // Subscribed before the first reading, so no change falls between the two.
+    select_more_events(display, state.root, SubstructureNotifyMask);
+    state.read_whole_stack();
     XFlush(display);
 }
 
 XStackingWatch::~XStackingWatch() { state_->side.stop_listening(state_->listening); }
 
-void XStackingWatch::read_stack() {
-    State& state = *state_;
-    ::Display* display = state.side.get();
-    state.changed = false;
-    state.read_at = std::chrono::steady_clock::now();
-    state.stack.clear();
-    state.covering.clear();
-    state.answers.clear();
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-        return;
-    }
-    const Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
-    state.stack.assign(children, children + count);
-    if (children != nullptr) XFree(children);
-    for (const ::Window child : state.stack) {
-        XWindowAttributes attributes;
-        // A window destroyed since the tree was read fails quietly on this
-        // connection, and its news is already on the way.
-        const bool read = XGetWindowAttributes(display, child, &attributes) != 0;
-        // Its opacity may change at any time, and tells only its own listeners.
-        if (read && (attributes.your_event_mask & PropertyChangeMask) == 0) {
-            XSelectInput(display, child, attributes.your_event_mask | PropertyChangeMask);
-        }
-        if (!read || attributes.map_state != IsViewable || attributes.c_class != InputOutput ||
-            attributes.depth == 32 || made_translucent(display, child, opacity)) {
-            state.covering.emplace_back();
-            continue;
-        }
-        const int border = attributes.border_width;
-        state.covering.emplace_back(MonitorArea{attributes.x, attributes.y,
-                                                attributes.width + 2 * border,
-                                                attributes.height + 2 * border});
-    }
-}
-
-bool XStackingWatch::reckon_covered(unsigned long window, const MonitorArea& area) const {
-    const State& state = *state_;
-    const std::optional<::Window> top = top_level_of(state.side.get(), window);
-    if (!top) return false;
-    const auto place = std::find(state.stack.begin(), state.stack.end(), *top);
-    // A window not (yet) among the root's children is not drawn over by them.
-    if (place == state.stack.end()) return false;
-    std::vector<MonitorArea> above;
-    for (auto i = static_cast<std::size_t>(std::distance(state.stack.begin(), place)) + 1;
-         i < state.covering.size(); ++i) {
-        if (state.covering[i]) above.push_back(*state.covering[i]);
-    }
-    return wholly_covered(area, above);
-}
-
 bool XStackingWatch::covers(unsigned long window, const MonitorArea& area) {
     State& state = *state_;
     const XSideConnection::Answered answered(state.side);
     state.side.take_events();
-    if (state.changed && std::chrono::steady_clock::now() - state.read_at >= READ_INTERVAL) {
-        read_stack();
+    const auto now = std::chrono::steady_clock::now();
+    if (state.out_of_step && now - state.read_at >= REREAD_INTERVAL) state.read_whole_stack();
+    ::Display* display = state.side.get();
+    // Only windows new to the stack, or whose opacity or shape changed, are
+    // asked about: once each, not once a frame.
+    for (const ::Window unread : std::exchange(state.unread, {})) {
+        if (!state.stack.knows(unread)) continue;
+        if (const std::optional<WindowFacts> facts = state.facts_of(unread)) {
+            state.stack.moved(unread, facts->area);
+            state.stack.set_kind(unread, facts->kind);
+        }
     }
-    const auto known =
-        std::find_if(state.answers.begin(), state.answers.end(), [&](const State::Answer& answer) {
-            return answer.window == window && answer.area == area;
-        });
-    if (known != state.answers.end()) return known->covered;
-    const bool covered = reckon_covered(window, area);
-    state.answers.push_back({window, area, covered});
-    return covered;
+    const Misplacement wrong = state.stack.misplacement(window, area);
+    if (wrong.any() && now - state.repaired_at >= REPAIR_INTERVAL) {
+        state.repaired_at = now;
+        if (wrong.move) XMoveResizeWindow(display, window, area.x, area.y, area.width, area.height);
+        if (wrong.lower) XLowerWindow(display, window);
+        if (wrong.show) XMapWindow(display, window);
+        XFlush(display);
+    }
+    return state.stack.covered(window, area);
 }
 
 }  // namespace ravelmoor

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <memory>
@@ -78,6 +79,11 @@ TestHost::TestHost(const std::string& display, int width, int height, Kind kind)
         }
         window_ = XCreateSimpleWindow(x, parent, 0, 0, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, 0, BACKGROUND);
+        if (kind == Kind::UnmanagedPicture) {
+            XSetWindowAttributes unmanaged{};
+            unmanaged.override_redirect = True;
+            XChangeWindowAttributes(x, window_, CWOverrideRedirect, &unmanaged);
+        }
     }
     XSelectInput(x, window_, KeyPressMask | ButtonPressMask | PointerMotionMask);
     XMapRaised(x, window_);
@@ -86,6 +92,27 @@ TestHost::TestHost(const std::string& display, int width, int height, Kind kind)
 
 TestHost::~TestHost() {
     if (connection_ && window_ != 0) XDestroyWindow(connection_->display, window_);
+}
+
+void TestHost::lower() {
+    XLowerWindow(connection_->display, window_);
+    XSync(connection_->display, False);
+}
+
+void TestHost::cut_holes(int hole, int pitch) {
+    ::Display* x = connection_->display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, window_, &attributes) == 0) return;
+    std::vector<XRectangle> holes;
+    for (int y = pitch - hole; y + hole <= attributes.height; y += pitch) {
+        for (int x_pixel = pitch - hole; x_pixel + hole <= attributes.width; x_pixel += pitch) {
+            holes.push_back({static_cast<short>(x_pixel), static_cast<short>(y),
+                             static_cast<unsigned short>(hole), static_cast<unsigned short>(hole)});
+        }
+    }
+    XShapeCombineRectangles(x, window_, ShapeBounding, 0, 0, holes.data(),
+                            static_cast<int>(holes.size()), ShapeSubtract, Unsorted);
+    XSync(x, False);
 }
 
 void TestHost::clear() {
@@ -242,6 +269,43 @@ bool selection_owned(const std::string& display, const std::string& name) {
     const XConnection connection(display);
     return XGetSelectionOwner(connection.display,
                               XInternAtom(connection.display, name.c_str(), False)) != 0;
+}
+
+bool lies_lowest(const std::string& display, unsigned long window) {
+    const XConnection connection(display);
+    ::Display* x = connection.display;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0) return false;
+    ::Window lowest = 0;
+    for (unsigned i = 0; i < count && lowest == 0; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && attributes.c_class == InputOutput) {
+            lowest = children[i];
+        }
+    }
+    if (children != nullptr) XFree(children);
+    // Up from `window` to the root's child that holds it.
+    ::Window top = window;
+    for (;;) {
+        children = nullptr;
+        if (XQueryTree(x, top, &root, &parent, &children, &count) == 0) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    return lowest != 0 && lowest == top;
+}
+
+bool window_manager_running(const std::string& display) {
+    const XConnection connection(display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(connection.display, DefaultRootWindow(connection.display),
+                                &attributes) != 0 &&
+           (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 unsigned long keyboard_focus(const std::string& display) {

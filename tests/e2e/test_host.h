@@ -31,8 +31,10 @@ class TestHost {
     static constexpr std::uint32_t BACKGROUND = 0xFF00FF;
 
     // A top-level window; one inside a frame window of the host's, as a
-    // settings dialog's preview is; or an input-only window.
-    enum class Kind { Picture, FramedPicture, InputOnlyWindow };
+    // settings dialog's preview is; an input-only window; or a top-level
+    // window no window manager manages (override-redirect), as on-screen
+    // displays are.
+    enum class Kind { Picture, FramedPicture, InputOnlyWindow, UnmanagedPicture };
 
     // A mapped width × height window at (0, 0) on `display`, of the screen's
     // own depth; throws if the display cannot be opened.
@@ -52,11 +54,16 @@ class TestHost {
     void cover();
     void uncover();
     void move(int x, int y);
+    // Puts the window at the bottom of the stacking order.
+    void lower();
     // Asks a window manager to show the window fullscreen (EWMH).
     void ask_fullscreen();
     // Asks a compositing manager to blend the window at `opacity` (0 clear,
     // 0xFFFFFFFF opaque), as transset does.
     void set_opacity(std::uint32_t opacity);
+    // Cuts square holes of `hole` pixels into the window (the shape
+    // extension), one every `pitch` pixels across and down.
+    void cut_holes(int hole, int pitch);
     // Unmaps or maps the frame around a FramedPicture window.
     void unmap_frame();
     void map_frame();
@@ -90,6 +97,15 @@ Picture screen_picture(const std::string& display);
 // Whether some client owns the selection `name` on `display` (WM_S0 for a
 // window manager, _NET_WM_CM_S0 for a compositing manager).
 bool selection_owned(const std::string& display, const std::string& name);
+
+// Whether `window` lies below every other window on `display` that is shown
+// and draws: the lowest such child of the root window is `window` or holds
+// it (a window manager's frame).
+bool lies_lowest(const std::string& display, unsigned long window);
+
+// Whether a window manager runs on `display`: some client redirects the
+// root window's children's requests to itself.
+bool window_manager_running(const std::string& display);
 
 // The window that has the keyboard on `display` (1 for "whichever the
 // pointer is in", 0 for none).

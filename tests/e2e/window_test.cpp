@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include "e2e/test_host.h"
 #include "e2e/virtual_screen.h"
 #include "support/png_files.h"
+#include "support/temporary_directory.h"
 
 namespace e2e {
 namespace {
@@ -396,12 +398,12 @@ TEST_F(WindowTest, NoBusDaemonOutlivesARunWithoutASessionBus) {
     EXPECT_TRUE(left.empty()) << left.size() << " bus processes left running";
 }
 
-// The ride as the desktop's background, with no window manager, under one,
-// and under a compositing manager (which makes the X server report every
-// window as visible).
+// The ride as the desktop's background, with no window manager, under a
+// stacking one (openbox), a tiling one (i3), and under a compositing manager
+// (which makes the X server report every window as visible).
 class DesktopTest : public WindowTest {
   protected:
-    enum class Surroundings { Bare, WindowManager, Compositor };
+    enum class Surroundings { Bare, WindowManager, Tiling, Compositor };
 
     static const char* name_of(Surroundings surroundings) {
         switch (surroundings) {
@@ -409,6 +411,8 @@ class DesktopTest : public WindowTest {
                 return "no window manager";
             case Surroundings::WindowManager:
                 return "openbox";
+            case Surroundings::Tiling:
+                return "i3";
             case Surroundings::Compositor:
                 return "xcompmgr, no window manager";
         }
@@ -421,25 +425,58 @@ class DesktopTest : public WindowTest {
         program_.reset();
         helper_.reset();
         screen_.emplace(SCREEN_W, SCREEN_H);
-        std::vector<std::string> command;
-        std::string selection;
-        if (surroundings == Surroundings::WindowManager) {
-            command = {"openbox", "--sm-disable"};
-            selection = "WM_S0";
-        } else if (surroundings == Surroundings::Compositor) {
-            command = {"xcompmgr"};
-            selection = "_NET_WM_CM_S0";
+        switch (surroundings) {
+            case Surroundings::Bare:
+                return true;
+            case Surroundings::WindowManager:
+                return start_helper({"openbox", "--sm-disable"}, "WM_S0");
+            case Surroundings::Tiling:
+                return start_helper(i3_command(), "WM_S0");
+            case Surroundings::Compositor:
+                return start_helper({"xcompmgr"}, "_NET_WM_CM_S0");
         }
-        if (command.empty()) return true;
+        return false;
+    }
+
+    // Starts `command` beside the program and waits until it owns
+    // `selection` (empty: until it manages the windows, for a window manager
+    // that owns none); false (and the reason recorded) when it is not
+    // installed.
+    bool start_helper(const std::vector<std::string>& command, const std::string& selection) {
         if (!std::filesystem::exists("/usr/bin/" + command.front())) {
             std::printf("%s is not installed; that case is left out\n", command.front().c_str());
             return false;
         }
         helper_.emplace(command, screen_->options());
-        const bool up = wait_until([&] { return selection_owned(screen_->display(), selection); },
-                                   WINDOW_TIMEOUT, 10ms);
+        const bool up = wait_until(
+            [&] {
+                return selection.empty() ? window_manager_running(screen_->display())
+                                         : selection_owned(screen_->display(), selection);
+            },
+            WINDOW_TIMEOUT, 10ms);
         EXPECT_TRUE(up) << command.front() << " did not take over the screen";
         return up;
+    }
+
+    // twm, placing new windows itself rather than waiting for the user to,
+    // in the one font every X server has built in.
+    std::vector<std::string> twm_command() {
+        const std::filesystem::path config = configs_.path() / "twmrc";
+        std::ofstream(config) << "RandomPlacement\n";
+        for (const char* font :
+             {"TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"}) {
+            std::ofstream(config, std::ios::app) << font << " \"fixed\"\n";
+        }
+        return {"twm", "-f", config.string()};
+    }
+
+    // i3 with a bar, and without the first-run dialog its own configuration
+    // would open.
+    std::vector<std::string> i3_command() {
+        const std::filesystem::path config = configs_.path() / "config";
+        std::ofstream(config) << "# i3 config file (v4)\nfont pango:monospace 8\n"
+                                 "bar {\n    position bottom\n}\n";
+        return {"i3", "-c", config.string()};
     }
 
     double cpu_over(std::chrono::milliseconds span) const {
@@ -448,6 +485,7 @@ class DesktopTest : public WindowTest {
         return cpu_seconds(program_->pid()) - before;
     }
 
+    ravelmoor::testing_support::TemporaryDirectory configs_;
     std::optional<Process> helper_;
 };
 
@@ -550,6 +588,155 @@ TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
         }
         cover.reset();
         EXPECT_TRUE(wait_for_new_frames(window, 2)) << "it did not draw again once uncovered";
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
+}
+
+// Under each manager the tests can start, windows opened before and after
+// the background stay whole on screen, below them lies the background and
+// nothing else, and it covers its monitor exactly. Where the two windows
+// leave the desktop bare it draws around them; where they fill it (i3 tiles
+// them over the whole workspace, its bar the rest) it draws nothing. With
+// the windows gone the ride shows and moves under every one.
+TEST_F(DesktopTest, StaysBelowEveryManagersWindowsAndDrawsOnlyWhereItIsSeen) {
+    constexpr auto SPAN = 2s;
+    for (const Surroundings surroundings :
+         {Surroundings::Bare, Surroundings::WindowManager, Surroundings::Tiling}) {
+        SCOPED_TRACE(name_of(surroundings));
+        if (!set_up(surroundings)) continue;
+        std::optional<TestHost> before;
+        before.emplace(screen_->display(), 300, 200);
+        const std::string window = start({"--root"});
+        ASSERT_FALSE(window.empty());
+        std::optional<TestHost> after;
+        after.emplace(screen_->display(), 300, 200);
+        after->move(SCREEN_W - 400, SCREEN_H - 300);
+        const auto settled = [&] {
+            return screen_->geometry(window) == WindowGeometry{0, 0, SCREEN_W, SCREEN_H} &&
+                   lies_lowest(screen_->display(), std::stoul(window)) && before->shows_whole() &&
+                   after->shows_whole();
+        };
+        ASSERT_TRUE(wait_until(settled, WINDOW_TIMEOUT, 50ms))
+            << "at " << screen_->geometry(window).x << "," << screen_->geometry(window).y
+            << ", lowest " << lies_lowest(screen_->display(), std::stoul(window))
+            << ", first window whole " << before->shows_whole() << ", second window whole "
+            << after->shows_whole();
+        const bool workspace_full = surroundings == Surroundings::Tiling;
+        double covered_cpu = 0.0;
+        if (workspace_full) {
+            covered_cpu = cpu_over(SPAN);
+        } else {
+            ASSERT_TRUE(wait_for_new_frames(window, 2)) << program_->wait(1s).err;
+        }
+        EXPECT_TRUE(settled()) << "drawn over a window";
+
+        before.reset();
+        after.reset();
+        ASSERT_TRUE(wait_for_new_frames(window, 2)) << "with the windows gone it did not move";
+        if (workspace_full) {
+            const double shown_cpu = cpu_over(SPAN);
+            EXPECT_LT(covered_cpu * 5, shown_cpu)
+                << "covered " << covered_cpu << " s, shown " << shown_cpu << " s of CPU";
+        }
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
+}
+
+// A window cut to a grid of holes lies over the whole background: the ride
+// shows through every hole, so it goes on drawing there.
+TEST_F(DesktopTest, AWindowWithHolesDoesNotStopIt) {
+    for (const Surroundings surroundings : {Surroundings::Bare, Surroundings::WindowManager}) {
+        SCOPED_TRACE(name_of(surroundings));
+        if (!set_up(surroundings)) continue;
+        const std::string window = start({"--root"});
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+        TestHost grid(screen_->display(), SCREEN_W, SCREEN_H, TestHost::Kind::UnmanagedPicture);
+        grid.cut_holes(40, 80);
+        // Seen through the holes alone: the grid's own pixels never change.
+        EXPECT_TRUE(wait_for_new_frames(window, 3)) << "it stopped under a window with holes";
+        EXPECT_TRUE(lies_lowest(screen_->display(), std::stoul(window)));
+        program_->send(SIGTERM);
+        expect_clean_exit();
+    }
+}
+
+// Whoever moves, hides or undercuts the background (no window manager runs
+// to blame: a script, another program), it puts itself back at once.
+TEST_F(DesktopTest, PutsItselfBackWhenMovedHiddenOrUndercut) {
+    const std::string window = start({"--root"});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+    TestHost other(screen_->display(), 300, 200);
+    const auto in_place = [&] {
+        return screen_->geometry(window) == WindowGeometry{0, 0, SCREEN_W, SCREEN_H} &&
+               lies_lowest(screen_->display(), std::stoul(window)) && other.shows_whole();
+    };
+    ASSERT_TRUE(wait_until(in_place, WINDOW_TIMEOUT, 20ms));
+    const auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        EXPECT_EQ(run(args, screen_->options(), EXIT_TIMEOUT).status, 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"moved",
+         [&] {
+             xdotool({"windowmove", window, "2", "29"});
+         }},
+        {"resized",
+         [&] {
+             xdotool({"windowsize", window, "640", "480"});
+         }},
+        {"hidden",
+         [&] {
+             xdotool({"windowunmap", window});
+         }},
+        {"a window put below it", [&] { other.lower(); }},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_TRUE(wait_until(in_place, WINDOW_TIMEOUT, 20ms)) << c.name;
+        EXPECT_TRUE(wait_for_new_frames(window, 2)) << c.name;
+    }
+    program_->send(SIGTERM);
+    expect_clean_exit();
+}
+
+// A window manager that dies (killed, or replaced in a hurry) and another
+// that starts after it leave the background over its monitor, below every
+// window, and drawing.
+TEST_F(DesktopTest, BackInPlaceAfterItsWindowManagerDiesAndAnotherStarts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> first;
+    };
+    for (const Case& c :
+         {Case{"twm, then openbox", twm_command()}, Case{"i3, then openbox", i3_command()}}) {
+        SCOPED_TRACE(c.name);
+        if (!set_up(Surroundings::Bare)) continue;
+        const std::string window = start({"--root"});
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+        if (!start_helper(c.first, "")) continue;
+        TestHost managed(screen_->display(), 300, 200);
+        ASSERT_TRUE(wait_until([&] { return managed.shows_whole(); }, WINDOW_TIMEOUT, 50ms));
+        helper_->send(SIGKILL);
+        EXPECT_FALSE(helper_->wait(EXIT_TIMEOUT).timed_out);
+        if (!start_helper({"openbox", "--sm-disable"}, "WM_S0")) continue;
+        // i3 left it as large as its workspace.
+        managed.resize(300, 200);
+        const auto in_place = [&] {
+            return screen_->geometry(window) == WindowGeometry{0, 0, SCREEN_W, SCREEN_H} &&
+                   lies_lowest(screen_->display(), std::stoul(window)) && managed.shows_whole();
+        };
+        EXPECT_TRUE(wait_until(in_place, WINDOW_TIMEOUT, 50ms))
+            << "at " << screen_->geometry(window).x << "," << screen_->geometry(window).y;
+        EXPECT_TRUE(wait_for_new_frames(window, 2));
         program_->send(SIGTERM);
         expect_clean_exit();
     }
