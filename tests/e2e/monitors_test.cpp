@@ -108,7 +108,8 @@ TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     // monitor's width.
     std::this_thread::sleep_for(PAST_GRACE);
     screen->move_pointer(1278, 300);  // fixes the reference
-    ASSERT_TRUE(wait_for_new_frames(*screen, windows.front(), 2)) << program.wait(1s).err;
+    ASSERT_TRUE(wait_for_new_frames(*screen, windows.front(), 2))
+        << "moving onto the left monitor ended the saver";
     screen->move_pointer(1283, 304);
     ASSERT_TRUE(wait_for_new_frames(*screen, windows.front(), 3))
         << "crossing to the next monitor ended the saver";
