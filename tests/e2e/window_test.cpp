@@ -316,9 +316,9 @@ TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
     screen_->kill_server();
     // With the server gone, no call into Xlib waits in poll(); only the
     // wait for room in the full pipe does.
-    wait_until([&] { return program_->blocked_in(SYS_poll) || !program_->running(); },
-               EXIT_TIMEOUT);
-    ASSERT_TRUE(program_->running()) << "nothing blocked the saver";
+    const bool blocked_or_ended = wait_until(
+        [&] { return program_->blocked_in(SYS_poll) || !program_->running(); }, EXIT_TIMEOUT);
+    ASSERT_TRUE(blocked_or_ended && program_->running()) << "nothing blocked the saver";
     program_->send(SIGTERM);
     const ProcessResult result = program_->wait(1500ms);
     EXPECT_FALSE(result.timed_out) << "the blocked saver ignored the signal";
