@@ -264,6 +264,8 @@ TEST_F(HostWindowTest, InputOnTheWindowDoesNotEndIt) {
     start({}, std::to_string(host_->window()));
     ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
     // Past the fullscreen saver's pointer grace period, so motion would count.
+    // The grace runs on the saver's clock from its first frame: only time
+    // passes it.
     std::this_thread::sleep_for(1s);
     screen_->move_pointer(100, 100);
     screen_->move_pointer(250, 180);
@@ -306,6 +308,7 @@ TEST_F(HostWindowTest, WindowDestroyedAtAnyMomentEndsItQuietly) {
             } else {
                 ASSERT_TRUE(host_->wait_for_follower(PICTURE_TIMEOUT)) << program_->wait(1s).err;
             }
+            // The delay is the moment under test, not a wait for a state.
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             host_->destroy_window();
             expect_clean_exit();
@@ -331,7 +334,10 @@ TEST_F(HostWindowTest, WindowDestroyedWhileHiddenEndsItWithZero) {
         start({}, hex(host_->window()));
         ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
         ((*host_).*c.hide)();
-        // Long enough for the watch to see it hidden and stop drawing.
+        // Long enough for the watch to see it hidden and stop drawing. A
+        // hidden window shows nothing, so its stopping cannot be watched for;
+        // were it late, the drawing would meet the vanished window and end the
+        // run the other way.
         std::this_thread::sleep_for(300ms);
         const auto destroyed = std::chrono::steady_clock::now();
         host_->destroy_window();
@@ -392,6 +398,8 @@ TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
     host_.emplace(screen_->display(), SCREEN_W, SCREEN_H, TestHost::Kind::FramedPicture);
     start({}, hex(host_->window()));
     ASSERT_TRUE(wait_for_picture()) << program_->wait(1s).err;
+    // CPU time is compared over spans of equal length: the span is the
+    // measurement, not a wait for anything.
     constexpr auto SPAN = 2s;
     const auto cpu_over_span = [&] {
         const double before = cpu_seconds(program_->pid());
@@ -410,6 +418,10 @@ TEST_F(HostWindowTest, HiddenWindowIsNotDrawnInto) {
         SCOPED_TRACE(c.name);
         const double shown_cpu = cpu_over_span();
         ((*host_).*c.hide)();
+        // The server has hidden it; that the saver has seen so shows only in
+        // the CPU time measured next. A margin keeps the frames it draws
+        // before it notices out of that span, and the threefold slack below
+        // absorbs any it draws late.
         std::this_thread::sleep_for(200ms);
         const double hidden_cpu = cpu_over_span();
         EXPECT_LT(hidden_cpu * 3, shown_cpu)

@@ -30,9 +30,41 @@ const Monitor LEFT{0, 0, 1280, 720};
 const Monitor RIGHT{1280, 0, 1024, 768};
 constexpr auto WINDOW_TIMEOUT = 20s;
 constexpr auto EXIT_TIMEOUT = 10s;
-// Past the saver's 0.6 s pointer grace period, counted from the windows'
-// appearance, which comes before the scenes are built.
-constexpr auto PAST_GRACE = 3s;
+// Past the saver's 0.6 s pointer grace period, which runs on its clock from
+// just before its first frame: this long after the pictures show. Only time
+// passes it.
+constexpr auto PAST_GRACE = 1s;
+// Reading a window's picture back costs the server and the program's CPU.
+constexpr auto PICTURE_POLL = 20ms;
+
+// Waits for `frames` frames presented in `window` after this call, each seen
+// as a picture other than the one before it (the ride never stands still);
+// false if the window goes first. The first may have been begun before input
+// sent just before the call reached the program; the second was begun after,
+// so it took the input in, and a third shows the input did not end the run.
+bool wait_for_new_frames(const VirtualScreen& screen, const std::string& window, int frames) {
+    const auto picture_of = [&]() -> std::optional<Picture> {
+        try {
+            return window_picture(screen.display(), std::stoul(window));
+        } catch (const std::runtime_error&) {
+            return std::nullopt;
+        }
+    };
+    std::optional<Picture> last = picture_of();
+    for (int i = 0; i < frames && last; ++i) {
+        bool changed = false;
+        wait_until(
+            [&] {
+                std::optional<Picture> now = picture_of();
+                changed = now && now->pixels != last->pixels;
+                if (!now || changed) last = std::move(now);
+                return !last || changed;
+            },
+            WINDOW_TIMEOUT, PICTURE_POLL);
+        if (!changed) return false;
+    }
+    return last.has_value();
+}
 
 TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     if (!VirtualScreen::monitors_available()) {
@@ -75,11 +107,12 @@ TEST(MonitorsTest, EachMonitorGetsItsOwnPictureAndInputOnEitherEndsBoth) {
     // step of 5 over the border between them is jitter, not a jump of a
     // monitor's width.
     std::this_thread::sleep_for(PAST_GRACE);
-    screen->move_pointer(1278, 300);
-    std::this_thread::sleep_for(300ms);
+    screen->move_pointer(1278, 300);  // fixes the reference
+    ASSERT_TRUE(wait_for_new_frames(*screen, windows.front(), 2))
+        << "moving onto the left monitor ended the saver";
     screen->move_pointer(1283, 304);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(program.running()) << "crossing to the next monitor ended the saver";
+    ASSERT_TRUE(wait_for_new_frames(*screen, windows.front(), 3))
+        << "crossing to the next monitor ended the saver";
 
     screen->press_key("a");
     const ProcessResult result = program.wait(EXIT_TIMEOUT);
@@ -255,6 +288,7 @@ TEST(MonitorsTest, DesktopBackgroundFollowsTheMonitorsAndWaitsWhenAllAreOff) {
                            WINDOW_TIMEOUT, 10ms) ||
                 !program.running())
         << "its window outlived the last monitor";
+    // That it waits rather than ends is seen over a span; no state marks it.
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(program.running()) << program.wait(1s).err;
     screen->xrandr({"--output", "DUMMY0", "--mode", "monitor0", "--pos", "0x0"});
@@ -329,6 +363,7 @@ TEST(MonitorsTest, InputDuringALayoutChangeEndsTheRun) {
                   (std::vector<WindowGeometry>{LEFT, RIGHT}))
             << program.wait(1s).err;
         screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
+        // The moment in the change is what is under test, not a state.
         std::this_thread::sleep_for(c.after);
         if (c.key) {
             screen->press_key("a");
@@ -360,6 +395,7 @@ TEST(MonitorsTest, ChangeDuringTheStartIsFollowed) {
         SCOPED_TRACE(std::to_string(delay_ms) + " ms after the launch");
         screen->xrandr({"--output", "DUMMY1", "--mode", "monitor1"});
         Process program(sandbox.command({}), options);
+        // The moment in the start is what is under test, not a state.
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         screen->xrandr({"--output", "DUMMY1", "--mode", "wide"});
         EXPECT_EQ(wait_for_pictures(*screen, program, {LEFT, wide}, WINDOW_TIMEOUT),
@@ -418,6 +454,8 @@ TEST(MonitorsTest, StormOfLayoutChangesLeavesEveryMonitorCovered) {
     for (int change = 0; change < 60; ++change) {
         screen->xrandr(changes[static_cast<std::size_t>(change) % changes.size()]);
         state = state * 1664525u + 1013904223u;
+        // The storm's pace is what is under test: changes land whatever the
+        // saver is doing.
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + (state >> 8) % 251));
         ASSERT_TRUE(program.running()) << "change " << change << ": " << program.wait(1s).err;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,7 +93,9 @@ class WindowTest : public testing::Test {
 
     // Waits for `frames` frames presented after this call, each seen as a
     // picture other than the one before it (the ride never stands still).
-    // One drawn after input has reached the program shows it has taken it in.
+    // The first may have been begun before input sent just before the call
+    // reached the program; the second was begun after, so it took the input
+    // in, and a third shows the input did not end the run.
     bool wait_for_new_frames(const std::string& window, int frames) {
         std::optional<Picture> last = picture_of(window);
         for (int i = 0; i < frames && last; ++i) {
@@ -145,17 +148,19 @@ TEST_F(WindowTest, PointerJitterKeepsItRunningASevenPixelMoveEndsIt) {
     const std::string window = start({"--windowed"});
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(wait_for_picture(window)) << program_->wait(1s).err;
+    // The grace period runs on the saver's clock: only time passes it.
     std::this_thread::sleep_for(PAST_GRACE);
     screen_->move_pointer(500, 300);  // fixes the reference, however far it jumped
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(wait_for_new_frames(window, 2)) << program_->wait(1s).err;
     // The jitter stays inside one 6-pixel box, so even a reference fixed late,
-    // at any of these points, keeps every other within 6 pixels of it.
+    // at any of these points, keeps every other within 6 pixels of it. Each
+    // move is taken in before the next is made.
     for (const auto& [x, y] :
          {std::pair{506, 306}, {500, 306}, {506, 300}, {503, 303}, {500, 300}}) {
         screen_->move_pointer(x, y);
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(wait_for_new_frames(window, 3))
+            << "jitter to " << x << "," << y << " ended the saver";
     }
-    ASSERT_TRUE(wait_for_new_frames(window, 2)) << "six pixels of jitter ended the saver";
     screen_->move_pointer(507, 300);
     expect_clean_exit();
 }
@@ -171,6 +176,8 @@ TEST_F(WindowTest, FullscreenCoversTheWholeScreen) {
 // A window of its own that nobody can see (unmapped, as when iconified, or
 // wholly under another window) is not drawn; it draws again once it shows.
 TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
+    // CPU time is compared over spans of equal length: the span is the
+    // measurement, not a wait for anything.
     constexpr auto SPAN = 2s;
     const auto cpu_over_span = [&] {
         const double before = cpu_seconds(program_->pid());
@@ -198,6 +205,10 @@ TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
         } else {
             xdotool("windowunmap", window);
         }
+        // The server has hidden it; that the saver has seen so shows only in
+        // the CPU time measured next. A margin keeps the frames it draws
+        // before it notices out of that span, and the threefold slack
+        // below absorbs any it draws late.
         std::this_thread::sleep_for(200ms);
         const double hidden_cpu = cpu_over_span();
         EXPECT_LT(hidden_cpu * 3, shown_cpu)
@@ -209,8 +220,8 @@ TEST_F(WindowTest, StandaloneWindowNobodySeesIsNotDrawn) {
         } else {
             xdotool("windowmap", window);
         }
-        std::this_thread::sleep_for(200ms);
-        EXPECT_GT(cpu_over_span() * 3, shown_cpu) << "it did not draw again once it showed";
+        ASSERT_TRUE(wait_for_new_frames(window, 2)) << "it did not draw again once it showed";
+        EXPECT_GT(cpu_over_span() * 3, shown_cpu) << "it drew again, but not at its pace";
         program_->send(SIGTERM);
         expect_clean_exit();
     }
@@ -305,8 +316,11 @@ TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
     options.error_fd = full.write_end();
     ASSERT_FALSE(start({"--windowed"}, options).empty());
     screen_->kill_server();
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(program_->running()) << "nothing blocked the saver";
+    // With the server gone, no call into Xlib waits in poll(); only the
+    // wait for room in the full pipe does.
+    const bool blocked_or_ended = wait_until(
+        [&] { return program_->blocked_in(SYS_poll) || !program_->running(); }, EXIT_TIMEOUT);
+    ASSERT_TRUE(blocked_or_ended && program_->running()) << "nothing blocked the saver";
     program_->send(SIGTERM);
     const ProcessResult result = program_->wait(1500ms);
     EXPECT_FALSE(result.timed_out) << "the blocked saver ignored the signal";
@@ -550,6 +564,7 @@ TEST_F(DesktopTest, LiesBelowEveryWindowAndOnlyASignalEndsIt) {
 // once uncovered it draws again. Covered and uncovered are compared in the
 // same run, so a slow machine cannot pass for a quiet one.
 TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
+    // The span is the measurement, not a wait for anything.
     constexpr auto SPAN = 2s;
     for (const Surroundings surroundings :
          {Surroundings::Bare, Surroundings::WindowManager, Surroundings::Compositor}) {
@@ -572,6 +587,9 @@ TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
                 WINDOW_TIMEOUT, 10ms))
                 << "the window manager did not make the cover fullscreen";
         }
+        // The cover is in place; that the saver has seen so shows only in
+        // the CPU time measured next, and this margin keeps the frames it
+        // draws before it notices out of that span.
         std::this_thread::sleep_for(200ms);
         const double covered_cpu = cpu_over(SPAN);
         EXPECT_LT(covered_cpu * 5, shown_cpu)
@@ -582,8 +600,11 @@ TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
 
         if (surroundings == Surroundings::Compositor) {
             cover->set_opacity(0x80000000);
-            std::this_thread::sleep_for(200ms);
-            EXPECT_GT(cpu_over(SPAN) * 3, shown_cpu) << "it stopped behind a translucent cover";
+            // The compositor keeps every window's own pixels, so frames
+            // drawn beneath the cover can be read back.
+            ASSERT_TRUE(wait_for_new_frames(window, 2)) << "it stopped behind a translucent cover";
+            EXPECT_GT(cpu_over(SPAN) * 3, shown_cpu) << "it drew behind a translucent cover, "
+                                                        "but not at its pace";
             cover->set_opacity(0xFFFFFFFF);
         }
         cover.reset();
@@ -793,8 +814,9 @@ TEST(SecondScreenTest, EveryModeDrawsOnTheScreenDisplayNames) {
             << "something was drawn on the first screen";
         if (c.ends_on_input) {
             // Onto the second screen's window, where the key goes without
-            // a window manager to give it the keyboard.
-            std::this_thread::sleep_for(PAST_GRACE);
+            // a window manager to give it the keyboard. A press ends the run
+            // within the pointer grace period too, and the picture seen
+            // above says the saver is taking input.
             ProcessOptions xdotool = options;
             xdotool.working_dir.clear();
             run({"xdotool", "mousemove", "--screen", "1", "320", "240"}, xdotool);
