@@ -24,6 +24,7 @@
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
 #include "platform/signal_death.h"
+#include "platform/user_cache.h"
 #include "platform/video.h"
 #include "platform/wayland_link.h"
 #include "platform/x11_desktop.h"
@@ -350,7 +351,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {
         throw std::runtime_error(*problem);
     }
-    session.painting.emplace(located_plate());
+    session.painting.emplace(located_plate(), user_cache());
     set_sdl_hints(host);
     // Built before SDL starts, so that SDL's handler passes X errors on to it.
     session.x_errors = std::make_unique<XErrorWatch>(host ? target.host_window : 0);
