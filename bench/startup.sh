@@ -55,6 +55,13 @@ drop_page_cache() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
+# The program keeps the painting's copy for a screen size in the user's cache
+# folder after its first start at that size; here that folder is the run's
+# own, so that every run starts without one, as after an install, and the
+# launches after each size's first find it. With -c it is read from the
+# disk like the rest.
+export XDG_CACHE_HOME="$scratch/cache"
+
 probe="$scratch/startup_probe"
 cc -O2 -o "$probe" "$(dirname "$0")/startup_probe.c" -lX11
 
