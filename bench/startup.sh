@@ -55,11 +55,11 @@ drop_page_cache() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
-# The program keeps what it builds for a screen size (the painting's copy,
-# the fog's bands) in the user's cache folder after its first start at that
-# size; here each program has a folder of its own in the run's, so that every
-# run starts without one, as after an install, the launches after each
-# size's first find it, and two builds never replace each other's files.
+# The program keeps the painting's copy for a screen size in the user's cache
+# folder after its first start at that size; here each program has a folder
+# of its own in the run's, so that every run starts without one, as after an
+# install, the launches after each size's first find it, and two builds
+# never replace each other's files.
 # With -c it is read from the disk like the rest.
 
 probe="$scratch/startup_probe"
