@@ -119,18 +119,19 @@ const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() {
     if (!source_) {
         throw std::logic_error("the painting was released before every camera took its pixels");
     }
-    if (std::optional<gfx::Surface> kept = read_kept({width_, height_})) {
-        full_ = std::make_shared<const gfx::Surface>(std::move(*kept));
+    gfx::KeptRead kept = read_kept({width_, height_});
+    if (kept.surface) {
+        full_ = std::make_shared<const gfx::Surface>(std::move(*kept.surface));
     } else {
         full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
-        keep(*full_);
+        if (kept.keep) keep(*full_);
     }
     source_.reset();
     return full_;
 }
 
-std::optional<gfx::Surface> PlatePainting::read_kept(PreparedSize size) const {
-    if (!kept_) return std::nullopt;
+gfx::KeptRead PlatePainting::read_kept(PreparedSize size) const {
+    if (!kept_) return {std::nullopt, false};
     return gfx::read_kept_surface(*kept_, kept_name(size), kept_key(size, width_, height_),
                                   size.width, size.height);
 }
@@ -155,13 +156,14 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
     }
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
     std::shared_ptr<const gfx::Surface> copy;
-    if (std::optional<gfx::Surface> kept = read_kept(size)) {
-        copy = std::make_shared<const gfx::Surface>(std::move(*kept));
+    gfx::KeptRead kept = read_kept(size);
+    if (kept.surface) {
+        copy = std::make_shared<const gfx::Surface>(std::move(*kept.surface));
     } else {
         const gfx::Surface& painting = *full_pixels();
         copy = std::make_shared<const gfx::Surface>(sharpened(
             gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
-        keep(*copy);
+        if (kept.keep) keep(*copy);
     }
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
@@ -178,9 +180,10 @@ SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling
     }
     const SampledPlate sampled{nullptr, static_cast<double>(size.width) / width_,
                                static_cast<double>(size.height) / height_};
-    if (std::optional<gfx::Surface> kept = read_kept(size)) {
+    gfx::KeptRead kept = read_kept(size);
+    if (kept.surface) {
         release();
-        return {std::make_shared<const gfx::Surface>(std::move(*kept)), sampled.x_scale,
+        return {std::make_shared<const gfx::Surface>(std::move(*kept.surface)), sampled.x_scale,
                 sampled.y_scale};
     }
     // Each row of the file is shrunk into the copy as it is decoded: the
@@ -192,7 +195,7 @@ SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling
         width_, height_, [&rows](std::uint32_t* row) { rows.read_row(row); }, prepared);
     release();
     auto copy = std::make_shared<const gfx::Surface>(sharpened(std::move(prepared)));
-    keep(*copy);
+    if (kept.keep) keep(*copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
 }
 

@@ -97,7 +97,7 @@ class PlatePainting {
     const std::shared_ptr<const gfx::Surface>& full_pixels();
     // What keep_in's folder holds for a sampled surface of `size`, and
     // keeping one there; neither does anything without keep_in.
-    std::optional<gfx::Surface> read_kept(PreparedSize size) const;
+    gfx::KeptRead read_kept(PreparedSize size) const;
     void keep(const gfx::Surface& sampled) const;
 
     std::shared_ptr<const gfx::Surface> full_;

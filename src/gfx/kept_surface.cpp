@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -155,38 +156,63 @@ std::uint64_t file_bytes(std::size_t head_bytes, int width, int height) {
     return total;
 }
 
-std::optional<Surface> read_checked(const KeptSurfaces& kept, std::string_view name,
-                                    std::string_view key, int width, int height) {
-    if (width <= 0 || height <= 0 || !usable_name(name)) return std::nullopt;
+// Whether the kernel holds nearly all of the file's `length` bytes in its
+// page cache, asked without reading them (mincore on a mapping that is never
+// touched, so a file cut short meanwhile cannot fault).
+bool mostly_in_memory(int fd, std::uint64_t length) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || length > std::numeric_limits<std::size_t>::max()) return false;
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    const auto page_bytes = static_cast<std::uint64_t>(page);
+    std::vector<unsigned char> resident(
+        static_cast<std::size_t>((length + page_bytes - 1) / page_bytes));
+    const bool asked = ::mincore(mapped, static_cast<std::size_t>(length), resident.data()) == 0;
+    ::munmap(mapped, static_cast<std::size_t>(length));
+    if (!asked) return false;
+    const auto held = static_cast<std::size_t>(std::count_if(
+        resident.begin(), resident.end(), [](unsigned char bits) { return (bits & 1) != 0; }));
+    return held * 8 >= resident.size() * 7;
+}
+
+KeptRead read_checked(const KeptSurfaces& kept, std::string_view name, std::string_view key,
+                      int width, int height) {
+    if (width <= 0 || height <= 0 || !usable_name(name)) return {};
     const std::filesystem::path path = kept.folder / name;
     // Not following a link keeps a planted one from leading the read
     // elsewhere; O_NONBLOCK keeps a FIFO put there from holding the start.
     const Descriptor file(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) return std::nullopt;
+    if (file.get() < 0) return {};
     const std::vector<unsigned char> expected = head_bytes(full_key(kept, key), width, height);
     const std::uint64_t length = file_bytes(expected.size(), width, height);
     struct stat status {};
     if (length == 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid() || static_cast<std::uint64_t>(status.st_size) != length) {
-        return std::nullopt;
+        return {};
     }
+    // From a slow disk (an SD card's 40 MB/s) the file, two to five times
+    // the painting's size, takes longer to read than the painting takes to
+    // read and decode; so it is read only once it is in memory, after a
+    // start has read it or written it. A sound one waits there meanwhile.
+    const bool in_memory = mostly_in_memory(file.get(), length);
     std::vector<unsigned char> head(expected.size());
-    if (!read_at(file.get(), head.data(), head.size(), 0) || head != expected) return std::nullopt;
+    if (!read_at(file.get(), head.data(), head.size(), 0) || head != expected) return {};
+    if (!in_memory) return {std::nullopt, false};
     Surface surface = Surface::create_for_overwrite(width, height, PixelFormat::Opaque);
     std::uint64_t stored = 0;
     const auto pixels_at = static_cast<off_t>(head.size());
     const auto checksum_at = static_cast<off_t>(length - sizeof stored);
     if (!transfer_all(file.get(), row_pieces(surface), pixels_at, ::preadv) ||
         !read_at(file.get(), &stored, sizeof stored, checksum_at)) {
-        return std::nullopt;
+        return {};
     }
     Checksum checksum;
     checksum.add(head.data(), head.size());
     const std::size_t row_bytes = static_cast<std::size_t>(width) * WORD;
     for (int y = 0; y < height; ++y) checksum.add(surface.row(y), row_bytes);
-    if (checksum.value() != stored) return std::nullopt;
-    return surface;
+    if (checksum.value() != stored) return {};
+    return {std::move(surface), false};
 }
 
 // The folder, made when missing; false when it is not a real folder of the
@@ -266,14 +292,14 @@ void write_file(const KeptSurfaces& kept, std::string_view name, std::string_vie
 
 }  // namespace
 
-std::optional<Surface> read_kept_surface(const KeptSurfaces& kept, std::string_view name,
-                                         std::string_view key, int width, int height) {
+KeptRead read_kept_surface(const KeptSurfaces& kept, std::string_view name, std::string_view key,
+                           int width, int height) {
     try {
         return read_checked(kept, name, key, width, height);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return {};
     }
 }
 

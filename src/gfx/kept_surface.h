@@ -9,8 +9,9 @@
 // computes the surface as it would without one.
 //
 //   const gfx::KeptSurfaces kept{cache_folder, "program 1.0 …"};
-//   std::optional<gfx::Surface> copy = gfx::read_kept_surface(kept, "plate-2509x1411", key, w, h);
-//   if (!copy) { copy = make_copy(); gfx::keep_surface(kept, "plate-2509x1411", key, *copy); }
+//   gfx::KeptRead read = gfx::read_kept_surface(kept, "plate-2509x1411", key, w, h);
+//   if (!read.surface) read.surface = make_copy();
+//   if (read.keep) gfx::keep_surface(kept, "plate-2509x1411", key, *read.surface);
 //
 // A file holds a header (a tag, the key's length and the size), the key, the
 // pixels row after row without padding, and a checksum over all of it: two
@@ -38,11 +39,23 @@ struct KeptSurfaces {
     std::string key;
 };
 
-// The opaque w × h surface kept under `name` with `key` (after kept.key), or
-// none. Never throws for anything found on the disk; only running out of
-// memory for the surface itself throws, as computing it would.
-std::optional<Surface> read_kept_surface(const KeptSurfaces& kept, std::string_view name,
-                                         std::string_view key, int width, int height);
+// What read_kept_surface found.
+struct KeptRead {
+    // The surface, when its file was sound and in memory.
+    std::optional<Surface> surface;
+    // Whether the surface, once computed, is worth keeping: false when it was
+    // read, or when a file that looks sound waits on the disk but not in the
+    // page cache, which from slow storage takes longer to read than
+    // computing the surface does. Such a file is read by a later start that
+    // finds it in memory.
+    bool keep = true;
+};
+
+// The opaque w × h surface kept under `name` with `key` (after kept.key).
+// Never throws for anything found on the disk; only running out of memory
+// for the surface itself throws, as computing it would.
+KeptRead read_kept_surface(const KeptSurfaces& kept, std::string_view name, std::string_view key,
+                           int width, int height);
 
 // Keeps `surface` under `name` with `key`, replacing what was there. The
 // folder is made (mode 0700) when it is missing and its parent exists; a

@@ -1,6 +1,8 @@
 #include "gfx/kept_surface.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,9 +53,10 @@ TEST(KeptSurface, ReadsBackWhatWasKeptForItsKeyAndSizeAlone) {
     // 7 pixels wide: rows padded in memory, packed in the file.
     const Surface surface = generated_painting(7, 5);
     keep_surface(kept, "plate-7x5", "copy", surface);
-    const std::optional<Surface> read = read_kept_surface(kept, "plate-7x5", "copy", 7, 5);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_TRUE(same_pixels(*read, surface));
+    const KeptRead read = read_kept_surface(kept, "plate-7x5", "copy", 7, 5);
+    ASSERT_TRUE(read.surface.has_value());
+    EXPECT_TRUE(same_pixels(*read.surface, surface));
+    EXPECT_FALSE(read.keep);
 
     struct Other {
         const char* what;
@@ -71,10 +74,43 @@ TEST(KeptSurface, ReadsBackWhatWasKeptForItsKeyAndSizeAlone) {
              Other{"another name", kept, "plate-8x5", "copy", 7, 5},
              Other{"a name leaving the folder", kept, "../kept/plate-7x5", "copy", 7, 5},
          }) {
-        EXPECT_FALSE(
-            read_kept_surface(other.kept, other.name, other.key, other.width, other.height))
-            << other.what;
+        const KeptRead other_read =
+            read_kept_surface(other.kept, other.name, other.key, other.width, other.height);
+        EXPECT_FALSE(other_read.surface) << other.what;
+        EXPECT_TRUE(other_read.keep) << other.what;
     }
+}
+
+TEST(KeptSurface, ASoundFileOnlyOnTheDiskIsNeitherReadNorWrittenAgain) {
+    const TemporaryDirectory directory;
+    const KeptSurfaces kept{directory.path() / "kept", "k"};
+    const fs::path file = kept.folder / "plate-64x64";
+    keep_surface(kept, "plate-64x64", "copy", generated_painting(64, 64));
+    {
+        // Written out, its pages can be dropped from the page cache, unless
+        // the file system lives there (tmpfs).
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        const auto length = static_cast<std::size_t>(fs::file_size(file));
+        void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        std::vector<unsigned char> resident((length + 4095) / 4096 + 1);
+        const bool asked = ::mincore(mapped, length, resident.data()) == 0;
+        ::munmap(mapped, length);
+        ::close(fd);
+        ASSERT_TRUE(asked);
+        if ((resident[0] & 1) != 0) GTEST_SKIP() << "this file system keeps its files in memory";
+    }
+    const KeptRead cold = read_kept_surface(kept, "plate-64x64", "copy", 64, 64);
+    EXPECT_FALSE(cold.surface);
+    EXPECT_FALSE(cold.keep);
+    // Read as any file is read, it is in memory for the next start.
+    EXPECT_FALSE(contents(file).empty());
+    const KeptRead warm = read_kept_surface(kept, "plate-64x64", "copy", 64, 64);
+    ASSERT_TRUE(warm.surface.has_value());
+    EXPECT_TRUE(same_pixels(*warm.surface, generated_painting(64, 64)));
 }
 
 TEST(KeptSurface, MakesItsFolderPrivateAndLeavesOnlyTheFile) {
@@ -109,11 +145,11 @@ TEST(KeptSurface, NeverWritesThroughALink) {
     const std::string target = contents(elsewhere / "plate-3x2");
     fs::create_directory(folder);
     fs::create_symlink(elsewhere / "plate-3x2", folder / "plate-3x2");
-    EXPECT_FALSE(read_kept_surface({folder, "k"}, "plate-3x2", "copy", 3, 2));
+    EXPECT_FALSE(read_kept_surface({folder, "k"}, "plate-3x2", "copy", 3, 2).surface);
     keep_surface({folder, "k"}, "plate-3x2", "copy", generated_painting(3, 2));
     EXPECT_TRUE(contents(elsewhere / "plate-3x2") == target);
     EXPECT_FALSE(fs::is_symlink(folder / "plate-3x2"));
-    EXPECT_TRUE(read_kept_surface({folder, "k"}, "plate-3x2", "copy", 3, 2));
+    EXPECT_TRUE(read_kept_surface({folder, "k"}, "plate-3x2", "copy", 3, 2).surface);
 }
 
 TEST(KeptSurface, AFileLargerThanTheProcessMayWriteIsNotStarted) {
