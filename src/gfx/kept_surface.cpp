@@ -39,8 +39,8 @@ static_assert(sizeof(Header) == 24 && sizeof(Header) % 4 == 0);
 
 constexpr std::size_t WORD = sizeof(std::uint32_t);
 
-// The files a folder keeps at most: one for each screen size of a few
-// monitors, a few megabytes each (33 MB for a 3840 × 2160 surface).
+// The files of one kind a folder keeps at most: one for each screen size of a
+// few monitors, a few megabytes each (33 MB for a 3840 × 2160 surface).
 constexpr std::size_t KEPT_FILES_MAX = 4;
 
 // The header and the key, padded with zeros to a whole number of words.
@@ -230,10 +230,12 @@ bool ready_folder(const std::filesystem::path& folder) {
            status.st_uid == ::geteuid();
 }
 
-// Removes the oldest kept files beyond KEPT_FILES_MAX, so that a host that
-// resizes its window through many sizes does not fill the folder with a copy
-// for each. Only names this code gives are touched.
-void prune(const std::filesystem::path& folder) {
+// Removes the oldest files of the kind just written (their names alike up to
+// the last '-', as "plate-2509x1411" and "plate-1672x941") beyond
+// KEPT_FILES_MAX, so that a host that resizes its window through many sizes
+// does not fill the folder with a copy for each. Other names are left alone.
+void prune(const std::filesystem::path& folder, std::string_view written) {
+    const auto kind = [](std::string_view name) { return name.substr(0, name.rfind('-')); };
     struct Kept {
         std::filesystem::path path;
         std::filesystem::file_time_type written;
@@ -242,7 +244,8 @@ void prune(const std::filesystem::path& folder) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!usable_name(name) || !entry.is_regular_file(error) || entry.is_symlink(error)) {
+        if (!usable_name(name) || kind(name) != kind(written) || !entry.is_regular_file(error) ||
+            entry.is_symlink(error)) {
             continue;
         }
         files.push_back({entry.path(), entry.last_write_time(error)});
@@ -287,7 +290,7 @@ void write_file(const KeptSurfaces& kept, std::string_view name, std::string_vie
     // A full disk may show only as the file is closed.
     if (std::fclose(stream.release()) != 0) return;
     temporary.commit(path);
-    prune(kept.folder);
+    prune(kept.folder, name);
 }
 
 }  // namespace

@@ -171,10 +171,13 @@ TEST(KeptSurface, AFileLargerThanTheProcessMayWriteIsNotStarted) {
     EXPECT_TRUE(entries(kept.folder).empty());
 }
 
-TEST(KeptSurface, KeepsTheFourNewestFiles) {
+TEST(KeptSurface, KeepsTheFourNewestFilesOfAKind) {
     // A host resizing its window through many sizes leaves a copy for each.
     const TemporaryDirectory directory;
     const KeptSurfaces kept{directory.path() / "kept", "k"};
+    fs::create_directory(kept.folder);
+    { std::ofstream(kept.folder / "notes") << "the user's own"; }
+    keep_surface(kept, "other-1x2", "copy", generated_painting(1, 2));
     const fs::file_time_type start = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (int width = 2; width <= 7; ++width) {
         const std::string name = "plate-" + std::to_string(width) + "x2";
@@ -184,7 +187,8 @@ TEST(KeptSurface, KeepsTheFourNewestFiles) {
     }
     std::vector<fs::path> left = entries(kept.folder);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<fs::path>{kept.folder / "plate-4x2", kept.folder / "plate-5x2",
+    EXPECT_EQ(left, (std::vector<fs::path>{kept.folder / "notes", kept.folder / "other-1x2",
+                                           kept.folder / "plate-4x2", kept.folder / "plate-5x2",
                                            kept.folder / "plate-6x2", kept.folder / "plate-7x2"}));
 }
 
