@@ -60,7 +60,8 @@ KeptRead read_kept_surface(const KeptSurfaces& kept, std::string_view name, std:
 // Keeps `surface` under `name` with `key`, replacing what was there. The
 // folder is made (mode 0700) when it is missing and its parent exists; a
 // folder that is a symlink or not the user's own is left alone. Any failure
-// leaves nothing behind and is not reported.
+// leaves nothing behind and is not reported. Of the files of its kind (names
+// alike up to their last '-'), the folder keeps the four newest.
 void keep_surface(const KeptSurfaces& kept, std::string_view name, std::string_view key,
                   const SurfaceView& surface);
 
