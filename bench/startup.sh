@@ -55,6 +55,13 @@ drop_page_cache() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
+# The program keeps the painting's copy for a screen size in the user's cache
+# folder after its first start at that size; here each program has a folder
+# of its own in the run's, so that every run starts without one, as after an
+# install, the launches after each size's first find it, and two builds
+# never replace each other's files.
+# With -c it is read from the disk like the rest.
+
 probe="$scratch/startup_probe"
 cc -O2 -o "$probe" "$(dirname "$0")/startup_probe.c" -lX11
 
@@ -82,7 +89,8 @@ for size in "${size_list[@]}"; do
             if ((cold)); then drop_page_cache; fi
             read -r ms kb cpu < <(
                 if [[ -n "$throttled" ]]; then echo "$BASHPID" >"$throttled/cgroup.procs"; fi
-                DISPLAY="$display" exec "$probe" "$program" "$width" "$height"
+                DISPLAY="$display" XDG_CACHE_HOME="$scratch/cache-$index" \
+                    exec "$probe" "$program" "$width" "$height"
             )
             printf '%-10s %-5s %-9s %-7s %-7s %s\n' "$size" "$round" "$ms" "$cpu" "$((kb / 1024))" \
                 "$program"

@@ -24,6 +24,7 @@
 #include "platform/interrupt_watch.h"
 #include "platform/outputs.h"
 #include "platform/signal_death.h"
+#include "platform/user_cache.h"
 #include "platform/video.h"
 #include "scene/painting_file.h"
 
@@ -132,7 +133,7 @@ bool open_session(const SaverTarget& target, Session& session) {
     if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {
         throw std::runtime_error(*problem);
     }
-    session.painting.emplace(located_plate());
+    session.painting.emplace(located_plate(), user_cache());
     set_sdl_hints(host);
     OutputsRequest request = outputs_request(target);
     // Hiding the cursor on a host's window would leave it hidden there after

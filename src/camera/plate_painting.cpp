@@ -40,6 +40,22 @@ gfx::Surface sharpened(gfx::Surface copy) {
     return copy;
 }
 
+// The name and key a sampled surface of `size` is kept under: a copy is
+// told from the painting decoded whole by its size, and its key names what
+// made it.
+std::string kept_name(PreparedSize size) {
+    return "plate-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string kept_key(PreparedSize size, int pw, int ph) {
+    std::string key = "pixels " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                      " of " + std::to_string(pw) + "x" + std::to_string(ph);
+    if (size.width != pw || size.height != ph) {
+        key += " smooth, sharpened " + std::to_string(COPY_SHARPEN);
+    }
+    return key;
+}
+
 }  // namespace
 
 // The open file with its header read, ready to give its rows.
@@ -103,9 +119,27 @@ const std::shared_ptr<const gfx::Surface>& PlatePainting::full_pixels() {
     if (!source_) {
         throw std::logic_error("the painting was released before every camera took its pixels");
     }
-    full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
+    gfx::KeptRead kept = read_kept({width_, height_});
+    if (kept.surface) {
+        full_ = std::make_shared<const gfx::Surface>(std::move(*kept.surface));
+    } else {
+        full_ = std::make_shared<const gfx::Surface>(source_->rows->read_all());
+        if (kept.keep) keep(*full_);
+    }
     source_.reset();
     return full_;
+}
+
+gfx::KeptRead PlatePainting::read_kept(PreparedSize size) const {
+    if (!kept_) return {std::nullopt, false};
+    return gfx::read_kept_surface(*kept_, kept_name(size), kept_key(size, width_, height_),
+                                  size.width, size.height);
+}
+
+void PlatePainting::keep(const gfx::Surface& sampled) const {
+    if (!kept_) return;
+    const PreparedSize size{sampled.width(), sampled.height()};
+    gfx::keep_surface(*kept_, kept_name(size), kept_key(size, width_, height_), sampled);
 }
 
 SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
@@ -120,10 +154,17 @@ SampledPlate PlatePainting::for_screen(int w, int h, PlateSampling sampling) {
             return {std::move(copy), sampled.x_scale, sampled.y_scale};
         }
     }
-    const gfx::Surface& painting = *full_pixels();
     std::erase_if(copies_, [](const auto& held) { return held.expired(); });
-    auto copy = std::make_shared<const gfx::Surface>(
-        sharpened(gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
+    std::shared_ptr<const gfx::Surface> copy;
+    gfx::KeptRead kept = read_kept(size);
+    if (kept.surface) {
+        copy = std::make_shared<const gfx::Surface>(std::move(*kept.surface));
+    } else {
+        const gfx::Surface& painting = *full_pixels();
+        copy = std::make_shared<const gfx::Surface>(sharpened(
+            gfx::scale(painting.view(), size.width, size.height, gfx::ScaleFilter::Smooth)));
+        if (kept.keep) keep(*copy);
+    }
     copies_.push_back(copy);
     return {std::move(copy), sampled.x_scale, sampled.y_scale};
 }
@@ -137,6 +178,14 @@ SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling
         release();
         return sampled;
     }
+    const SampledPlate sampled{nullptr, static_cast<double>(size.width) / width_,
+                               static_cast<double>(size.height) / height_};
+    gfx::KeptRead kept = read_kept(size);
+    if (kept.surface) {
+        release();
+        return {std::make_shared<const gfx::Surface>(std::move(*kept.surface)), sampled.x_scale,
+                sampled.y_scale};
+    }
     // Each row of the file is shrunk into the copy as it is decoded: the
     // same pixels as decoding whole and then scaling.
     gfx::Surface prepared =
@@ -145,8 +194,9 @@ SampledPlate PlatePainting::take_for_screen(int w, int h, PlateSampling sampling
     gfx::Scaler().scale_streamed(
         width_, height_, [&rows](std::uint32_t* row) { rows.read_row(row); }, prepared);
     release();
-    return {std::make_shared<const gfx::Surface>(sharpened(std::move(prepared))),
-            static_cast<double>(size.width) / width_, static_cast<double>(size.height) / height_};
+    auto copy = std::make_shared<const gfx::Surface>(sharpened(std::move(prepared)));
+    if (kept.keep) keep(*copy);
+    return {std::move(copy), sampled.x_scale, sampled.y_scale};
 }
 
 }  // namespace ravelmoor

@@ -17,9 +17,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/image_io.h"
+#include "gfx/kept_surface.h"
 #include "gfx/surface.h"
 
 namespace ravelmoor {
@@ -35,6 +37,12 @@ struct SampledPlate {
     std::shared_ptr<const gfx::Surface> pixels;
     double x_scale = 1.0;
     double y_scale = 1.0;
+};
+
+// The size of a copy of the painting.
+struct PreparedSize {
+    int width;
+    int height;
 };
 
 class PlatePainting {
@@ -71,6 +79,13 @@ class PlatePainting {
     // keep them.
     void release();
 
+    // From now on, what a camera samples (a copy, or the painting decoded
+    // whole) is read from `kept` where an earlier run left it there, and
+    // left there when it had to be made. `kept.key` must tell this painting
+    // from any other (its file's identity), since the files are told apart
+    // by their sizes alone.
+    void keep_in(gfx::KeptSurfaces kept) { kept_ = std::move(kept); }
+
   private:
     struct Source;
 
@@ -80,6 +95,10 @@ class PlatePainting {
     // The full-size pixels, decoded from the file the first time they are
     // needed; throws std::logic_error once they are released.
     const std::shared_ptr<const gfx::Surface>& full_pixels();
+    // What keep_in's folder holds for a sampled surface of `size`, and
+    // keeping one there; neither does anything without keep_in.
+    gfx::KeptRead read_kept(PreparedSize size) const;
+    void keep(const gfx::Surface& sampled) const;
 
     std::shared_ptr<const gfx::Surface> full_;
     // The open file while its pixels are not decoded yet.
@@ -87,14 +106,11 @@ class PlatePainting {
     int width_;
     int height_;
     std::vector<std::weak_ptr<const gfx::Surface>> copies_;
+    std::optional<gfx::KeptSurfaces> kept_;
 };
 
 // The size of the copy a w × h screen samples from a pw × ph painting; the
 // painting's own size when it is no larger than that screen needs.
-struct PreparedSize {
-    int width;
-    int height;
-};
 PreparedSize prepared_size(int pw, int ph, int w, int h);
 
 }  // namespace ravelmoor

@@ -16,17 +16,22 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "camera/plate_painting.h"
+#include "gfx/kept_surface.h"
 #include "gfx/open_file.h"
 
 namespace ravelmoor {
 
 class PaintingFile {
   public:
-    // Throws when the file cannot be opened or is not a PNG.
-    explicit PaintingFile(std::filesystem::path path);
+    // Throws when the file cannot be opened or is not a PNG. With `kept`,
+    // the paintings opened keep what their cameras sample there (see
+    // PlatePainting::keep_in), under this file's identity.
+    explicit PaintingFile(std::filesystem::path path,
+                          std::optional<gfx::KeptSurfaces> kept = std::nullopt);
 
     // The painting read from the start of the file, through a stream of its
     // own on the same open file: its header now, its pixels as a camera
@@ -45,6 +50,7 @@ class PaintingFile {
     std::filesystem::path path_;
     gfx::OpenFile file_;
     struct stat opened_ {};
+    std::optional<gfx::KeptSurfaces> kept_;
 };
 
 }  // namespace ravelmoor

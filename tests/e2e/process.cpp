@@ -142,7 +142,12 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> arguments = argv;
     std::vector<char*> argument_pointers = pointers_to(arguments);
-    std::vector<std::string> environment = environment_with(options.env);
+    // The program keeps files in the user's cache folder; a test's runs keep
+    // theirs in the run's own folder, never in the home of whoever runs the
+    // tests, unless the test chooses the folder itself.
+    std::map<std::string, std::optional<std::string>> changes = options.env;
+    changes.try_emplace("XDG_CACHE_HOME", (output_dir_ / "cache").string());
+    std::vector<std::string> environment = environment_with(changes);
     std::vector<char*> environment_pointers = pointers_to(environment);
     const std::string working_dir = options.working_dir.string();
 
