@@ -368,8 +368,8 @@ std::unique_ptr<WaylandBackground> WaylandBackground::open(std::chrono::millisec
     // A socket that is no compositor gets the same words as in every other
     // mode: libwayland would wait on a silent one without limit, and says
     // nothing of one that answers in something else.
-    const WaylandLink link = WaylandLink::connect(answer_limit);
-    if (link.refusal()) {
+    // It has done its work once it answered, and goes before our connection opens.
+    if (const WaylandLink link = WaylandLink::connect(answer_limit); link.refusal()) {
         throw std::runtime_error("no display (cannot connect to WAYLAND_DISPLAY=" + named + ": " +
                                  *link.refusal() + ")");
     }
