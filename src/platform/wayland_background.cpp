@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -373,6 +374,12 @@ std::unique_ptr<WaylandBackground> WaylandBackground::open(std::chrono::millisec
         throw std::runtime_error("no display (cannot connect to WAYLAND_DISPLAY=" + named + ": " +
                                  *link.refusal() + ")");
     }
+    if (named.front() != '/' && !environment_value("XDG_RUNTIME_DIR")) {
+        throw std::runtime_error("no display (cannot connect to WAYLAND_DISPLAY=" + named +
+                                 ": XDG_RUNTIME_DIR is not set)");
+    }
+    // libwayland would print its own lines beside ours; the one we throw says it all.
+    wl_log_set_handler_client([](const char*, va_list) {});
     auto state = std::make_unique<State>();
     state->display = wl_display_connect(nullptr);
     if (state->display == nullptr) {
