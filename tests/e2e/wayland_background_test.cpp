@@ -42,6 +42,23 @@ double commonest_colour_share(const Picture& picture) {
                : static_cast<double>(most) / static_cast<double>(picture.pixels.size());
 }
 
+// The share of the picture's aligned 2 × 2 blocks whose four pixels are one
+// colour: all of them when a picture drawn at half the size was scaled up
+// to the output's pixels, few when it was drawn at their size.
+double flat_block_share(const Picture& picture) {
+    std::size_t flat = 0;
+    std::size_t blocks = 0;
+    for (int y = 0; y + 1 < picture.height; y += 2) {
+        for (int x = 0; x + 1 < picture.width; x += 2) {
+            const std::uint32_t first = picture.at(x, y);
+            flat += first == picture.at(x + 1, y) && first == picture.at(x, y + 1) &&
+                    first == picture.at(x + 1, y + 1);
+            ++blocks;
+        }
+    }
+    return blocks == 0 ? 0.0 : static_cast<double>(flat) / static_cast<double>(blocks);
+}
+
 // Whether output `name` shows the ride, and shows it moving: two pictures a
 // moment apart, each with detail in every quarter, that differ. Polled for
 // up to `timeout`.
@@ -103,6 +120,19 @@ TEST(WaylandBackgroundTest, RideIsTheBackgroundUnderWindowsOnEveryOutput) {
     EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-2", 30s));
     EXPECT_EQ(sway.picture("HEADLESS-2").width, 800);
     EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-1", 30s));
+
+    // At scale 2 the output's pixels stay 800 × 600, and the ride is drawn
+    // at all of them, not at the 400 × 300 the compositor lays out.
+    ASSERT_EQ(sway.message({"output", "HEADLESS-2", "scale", "2"}).status, 0);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const Picture picture = sway.picture("HEADLESS-2");
+            return picture.width == 800 && covered_by_a_picture(picture) &&
+                   flat_block_share(picture) < 0.5;
+        },
+        30s, 100ms))
+        << "drawn at the output's layout size, not its pixels";
+    EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-2", 30s));
 
     saver.send(SIGTERM);
     const ProcessResult result = saver.wait(10s);
