@@ -134,6 +134,14 @@ TEST(WaylandBackgroundTest, RideIsTheBackgroundUnderWindowsOnEveryOutput) {
         << "drawn at the output's layout size, not its pixels";
     EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-2", 30s));
 
+    // An output that goes takes its surface with it; the others ride on, and
+    // it gets a picture again when it comes back.
+    ASSERT_EQ(sway.message({"output", "HEADLESS-2", "disable"}).status, 0);
+    EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-1", 30s));
+    ASSERT_TRUE(saver.running()) << saver.wait(1s).err;
+    ASSERT_EQ(sway.message({"output", "HEADLESS-2", "enable"}).status, 0);
+    EXPECT_TRUE(shows_the_ride_moving(sway, "HEADLESS-2", 30s));
+
     saver.send(SIGTERM);
     const ProcessResult result = saver.wait(10s);
     EXPECT_TRUE(exited_with(result, 0)) << result.err;
