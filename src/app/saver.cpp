@@ -18,7 +18,6 @@
 #include "app/version.h"
 #include "app/window_scenes.h"
 #include "platform/descriptors.h"
-#include "platform/environment.h"
 #include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
