@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -284,6 +285,236 @@ class ListingCompositor {
     std::atomic<bool> stopping_ = false;
     std::thread server_;
 };
+
+// A compositor of the test's own for one layer surface, which holds every
+// buffer attached to it until the test releases it and asks for a frame only
+// when the test says: enough of the protocol for a client that draws through
+// wl_shm, and a record of the buffer each commit showed.
+class HoldingCompositor {
+  public:
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 180;
+
+    explicit HoldingCompositor(std::filesystem::path path) : path_(std::move(path)) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string text = path_.string();
+        if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
+        std::memcpy(address.sun_path, text.data(), text.size());
+        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 16) != 0) {
+            close(fd_);
+            throw std::runtime_error("cannot listen at " + text);
+        }
+        server_ = std::thread([this] {
+            while (!stopping_) {
+                const int accepted = accept(fd_, nullptr, nullptr);
+                if (accepted < 0) continue;
+                {
+                    const std::lock_guard lock(mutex_);
+                    client_ = accepted;
+                }
+                serve();
+                const std::lock_guard lock(mutex_);
+                close(client_);
+                client_ = -1;
+                objects_.clear();
+            }
+        });
+    }
+    ~HoldingCompositor() {
+        stopping_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        {
+            const std::lock_guard lock(mutex_);
+            if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+        }
+        server_.join();
+        close(fd_);
+        std::filesystem::remove(path_);
+    }
+    HoldingCompositor(const HoldingCompositor&) = delete;
+    HoldingCompositor& operator=(const HoldingCompositor&) = delete;
+
+    // The buffer each commit with a buffer showed, in order.
+    std::vector<std::uint32_t> commits() const {
+        const std::lock_guard lock(mutex_);
+        return commits_;
+    }
+
+    // Hands `buffer` back to the client (wl_buffer.release).
+    void release(std::uint32_t buffer) {
+        const std::lock_guard lock(mutex_);
+        send_message(buffer, 0, {});
+    }
+
+    // Answers the frame callback of the last commit (wl_callback.done).
+    void ask_frame() {
+        const std::lock_guard lock(mutex_);
+        if (frame_callback_ == 0) return;
+        send_message(frame_callback_, 0, {0});
+        send_message(1, 1, {frame_callback_});
+        frame_callback_ = 0;
+    }
+
+  private:
+    // Called with mutex_ held.
+    void send_message(std::uint32_t object, std::uint32_t opcode,
+                      const std::vector<std::uint32_t>& arguments) const {
+        std::vector<std::uint32_t> words{
+            object, static_cast<std::uint32_t>(8 + 4 * arguments.size()) << 16 | opcode};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        [[maybe_unused]] const ssize_t sent =
+            send(client_, words.data(), words.size() * 4, MSG_NOSIGNAL);
+    }
+
+    static std::vector<std::uint32_t> string_words(const std::string& text) {
+        std::vector<std::uint32_t> words{static_cast<std::uint32_t>(text.size() + 1)};
+        std::string padded = text;
+        padded.resize((text.size() + 4) / 4 * 4, '\0');
+        for (std::size_t at = 0; at < padded.size(); at += 4) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, padded.data() + at, 4);
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    // One request: its object's interface, its opcode and its argument words.
+    // The file descriptor of wl_shm.create_pool travels beside the bytes and
+    // is dropped with them, as recv takes no ancillary data.
+    void handle(const std::string& interface, std::uint32_t opcode,
+                const std::vector<std::uint32_t>& words) {
+        const std::lock_guard lock(mutex_);
+        const auto word = [&](std::size_t index) {
+            return index < words.size() ? words[index] : 0;
+        };
+        if (interface == "wl_display" && opcode == 0) {  // sync
+            send_message(word(0), 0, {0});
+            send_message(1, 1, {word(0)});
+        } else if (interface == "wl_display" && opcode == 1) {  // get_registry
+            objects_[word(0)] = "wl_registry";
+            const char* globals[] = {"wl_compositor", "wl_shm", "zwlr_layer_shell_v1", "wl_output"};
+            std::uint32_t name = 1;
+            for (const char* global : globals) {
+                std::vector<std::uint32_t> arguments{name++};
+                for (const std::uint32_t part : string_words(global)) arguments.push_back(part);
+                arguments.push_back(1);
+                send_message(word(0), 0, arguments);
+            }
+        } else if (interface == "wl_registry" && opcode == 0) {  // bind
+            // name, the interface as a string, its version, the new id
+            const std::uint32_t length = word(1);
+            const std::size_t string_words_count = (length + 3) / 4;
+            std::string bound(reinterpret_cast<const char*>(words.data() + 2),
+                              length > 0 ? length - 1 : 0);
+            objects_[word(2 + string_words_count + 1)] = bound;
+        } else if (interface == "wl_compositor" && opcode == 0) {
+            objects_[word(0)] = "wl_surface";
+        } else if (interface == "wl_shm" && opcode == 0) {
+            objects_[word(0)] = "wl_shm_pool";
+        } else if (interface == "wl_shm_pool" && opcode == 0) {
+            objects_[word(0)] = "wl_buffer";
+        } else if (interface == "zwlr_layer_shell_v1" && opcode == 0) {
+            objects_[word(0)] = "zwlr_layer_surface_v1";
+            layer_surface_ = word(0);
+        } else if (interface == "wl_surface" && opcode == 1) {  // attach
+            attached_ = word(0);
+        } else if (interface == "wl_surface" && opcode == 3) {  // frame
+            objects_[word(0)] = "wl_callback";
+            frame_asked_ = word(0);
+        } else if (interface == "wl_surface" && opcode == 6) {  // commit
+            if (!configured_) {
+                configured_ = true;
+                send_message(layer_surface_, 0, {1, WIDTH, HEIGHT});
+            }
+            if (attached_ != 0) commits_.push_back(attached_);
+            attached_ = 0;
+            if (frame_asked_ != 0) frame_callback_ = frame_asked_;
+            frame_asked_ = 0;
+        }
+    }
+
+    void serve() {
+        std::vector<std::uint8_t> held;
+        std::uint8_t chunk[4096];
+        for (;;) {
+            const ssize_t count = recv(client_, chunk, sizeof chunk, 0);
+            if (count <= 0) return;
+            held.insert(held.end(), chunk, chunk + static_cast<std::size_t>(count));
+            while (held.size() >= 8) {
+                std::uint32_t header[2];
+                std::memcpy(header, held.data(), sizeof header);
+                const std::size_t size = header[1] >> 16;
+                if (size < 8 || held.size() < size) break;
+                std::vector<std::uint32_t> words((size - 8) / 4);
+                std::memcpy(words.data(), held.data() + 8, size - 8);
+                std::string interface;
+                {
+                    const std::lock_guard lock(mutex_);
+                    interface = header[0] == 1 ? "wl_display" : objects_[header[0]];
+                }
+                handle(interface, header[1] & 0xFFFF, words);
+                held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(size));
+            }
+        }
+    }
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::atomic<bool> stopping_ = false;
+    mutable std::mutex mutex_;
+    int client_ = -1;
+    std::map<std::uint32_t, std::string> objects_;
+    std::uint32_t layer_surface_ = 0;
+    bool configured_ = false;
+    std::uint32_t attached_ = 0;
+    std::uint32_t frame_asked_ = 0;
+    std::uint32_t frame_callback_ = 0;
+    std::vector<std::uint32_t> commits_;
+    std::thread server_;
+};
+
+// Two buffers, and never one the compositor still holds: whichever it hands
+// back is the one drawn next, nothing is drawn while it holds both, and
+// nothing before it asks for a frame.
+TEST(WaylandBackgroundTest, NeverDrawsIntoABufferTheCompositorHolds) {
+    const ProgramSandbox sandbox(Painting::Generated);
+    const TemporaryDirectory runtime;
+    HoldingCompositor compositor(runtime.path() / "wayland-holding");
+    ProcessOptions options = without_display();
+    options.env["XDG_RUNTIME_DIR"] = runtime.path().string();
+    options.env["WAYLAND_DISPLAY"] = "wayland-holding";
+    Process saver(sandbox.command({"--root"}), options);
+    const auto commits_reach_within = [&](std::size_t count, std::chrono::milliseconds limit) {
+        return wait_until([&] { return compositor.commits().size() >= count; }, limit, 5ms);
+    };
+    const auto commits_reach = [&](std::size_t count) { return commits_reach_within(count, 30s); };
+    ASSERT_TRUE(commits_reach(1)) << saver.wait(1s).err;
+    const std::uint32_t first = compositor.commits()[0];
+    compositor.ask_frame();
+    ASSERT_TRUE(commits_reach(2)) << saver.wait(1s).err;
+    const std::uint32_t second = compositor.commits()[1];
+    EXPECT_NE(second, first) << "drew into the buffer the compositor held";
+    // Both held: a frame asked for now waits for a buffer. The second comes
+    // back first, so it is drawn next, then the first.
+    compositor.ask_frame();
+    compositor.release(second);
+    ASSERT_TRUE(commits_reach(3)) << saver.wait(1s).err;
+    EXPECT_EQ(compositor.commits()[2], second);
+    compositor.release(first);
+    compositor.ask_frame();
+    ASSERT_TRUE(commits_reach(4)) << saver.wait(1s).err;
+    EXPECT_EQ(compositor.commits()[3], first);
+    // A buffer free but no frame asked for: nothing is drawn. Fifteen of the
+    // saver's ticks give it every chance to.
+    compositor.release(second);
+    EXPECT_FALSE(commits_reach_within(5, 500ms)) << "drew a frame nobody asked for";
+    saver.send(SIGTERM);
+    const ProcessResult result = saver.wait(10s);
+    EXPECT_TRUE(exited_with(result, 0)) << result.err;
+}
 
 // A compositor that lacks what the background needs is one line naming it.
 TEST(WaylandBackgroundTest, CompositorWithoutWhatItNeedsIsOneLine) {
