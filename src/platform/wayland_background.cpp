@@ -374,9 +374,10 @@ std::unique_ptr<WaylandBackground> WaylandBackground::open(std::chrono::millisec
         throw std::runtime_error("no display (cannot connect to WAYLAND_DISPLAY=" + named + ": " +
                                  *link.refusal() + ")");
     }
+    // In libwayland's words, as the other modes give them.
     if (named.front() != '/' && !environment_value("XDG_RUNTIME_DIR")) {
         throw std::runtime_error("no display (cannot connect to WAYLAND_DISPLAY=" + named +
-                                 ": XDG_RUNTIME_DIR is not set)");
+                                 ": XDG_RUNTIME_DIR is invalid or not set in the environment.)");
     }
     // libwayland would print its own lines beside ours; the one we throw says it all.
     wl_log_set_handler_client([](const char*, va_list) {});
