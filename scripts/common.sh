@@ -9,8 +9,10 @@ JOBS="${JOBS:-$(nproc)}"
 
 # What building and running the program needs: the compiler and CMake, and
 # the development files of the libraries it links (libpng-dev brings zlib's,
-# libsdl2-dev those of the X extensions SDL uses).
-PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev libxext-dev)
+# libsdl2-dev those of the X extensions SDL uses), and wayland-scanner
+# (libwayland-bin), which writes the layer shell's glue at build time.
+PROGRAM_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libx11-dev libxrandr-dev
+                  libxext-dev libwayland-dev libwayland-bin)
 # What making the packages adds (scripts/package.sh): CPack reads the
 # program's kind with file and its libraries' packages with dpkg-shlibdeps;
 # the RPMs come from rpmbuild, in Debian's package rpm.
@@ -31,13 +33,14 @@ RPM_PACKAGES=(rpm)
 # leave its windows to the next); sway is the Wayland compositor the saver is
 # tried under as a native Wayland client, which needs Mesa's EGL (the
 # packages the Debian package recommends), and xwayland the X server it
-# starts for a session's X clients.
+# starts for a session's X clients; foot is the window opened over the
+# Wayland desktop's background, and grim takes the compositor's pictures.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
                xvfb xdotool xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
                libxml2-utils groff-base desktop-file-utils "${DEB_PACKAGES[@]}" "${RPM_PACKAGES[@]}"
                clang libclang-rt-14-dev llvm
                clang-format dbus-x11 openbox xcompmgr i3-wm twm
-               sway xwayland libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0)
+               sway xwayland libegl1 libegl-mesa0 libgl1-mesa-dri libopengl0 foot grim)
 
 # The cross lane (scripts/cross_test.sh): for each architecture it builds for,
 # Debian's cross compiler and qemu-user to run what it builds, beside the
@@ -46,7 +49,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev zlib1g-dev
 declare -A CROSS_TRIPLETS=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf)
 declare -A CROSS_EMULATORS=([arm64]=qemu-aarch64-static [armhf]=qemu-arm-static)
 CROSS_TOOL_PACKAGES=(qemu-user-static)
-CROSS_TARGET_PACKAGES=(libsdl2-dev libpng-dev libx11-dev libgtest-dev zlib1g-dev)
+CROSS_TARGET_PACKAGES=(libsdl2-dev libpng-dev libx11-dev libwayland-dev libgtest-dev zlib1g-dev)
 
 # cross_packages <architecture>: every package the cross lane needs for it
 cross_packages() {

@@ -26,7 +26,7 @@ CAPTURE_ARGUMENTS=(320x180 6.2)
 # Tests that run the program itself (or the test binary again, as a death
 # test does) or open a window or a display; a foreign program only runs with
 # the emulator in front of it, which they do not put there.
-WINDOW_TESTS='CaptureTest.*:HostWindowTest.*:HostilePaintingTest.*:HostileSurroundingsTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:SecondScreenTest.*:DesktopTest.*:DisplayTest.*:SaverTest.*:StalledDisplayTest.*:X11ErrorsTest.*:X11RoundTripTest.*:ConnectionWatchDeathTest.*'
+WINDOW_TESTS='CaptureTest.*:WaylandBackgroundTest.*:HostWindowTest.*:HostilePaintingTest.*:HostileSurroundingsTest.*:InstallLayoutTest.*:InstalledTreeTest.*:MonitorsTest.*:PaintPlate*:ProgramTest.*:WindowTest.*:SecondScreenTest.*:DesktopTest.*:DisplayTest.*:SaverTest.*:StalledDisplayTest.*:X11ErrorsTest.*:X11RoundTripTest.*:ConnectionWatchDeathTest.*'
 # The band-by-band scene comparison draws some 400 frames up to 1920x1080,
 # which under qemu-user runs into a 300 s timeout. (The tests that signal or
 # kill a child run here: their children come from the kernel's own fork, see

@@ -18,7 +18,6 @@
 #include "app/version.h"
 #include "app/window_scenes.h"
 #include "platform/descriptors.h"
-#include "platform/environment.h"
 #include "platform/input.h"
 #include "platform/installed_data.h"
 #include "platform/interrupt_watch.h"
@@ -121,13 +120,6 @@ struct Session {
 bool open_session(const SaverTarget& target, Session& session) {
     const bool host = target.window == SaverWindow::Host;
     const bool desktop = target.window == SaverWindow::Desktop;
-    // Xwayland would take the window, and the compositor would show it as
-    // a window over the others, not as their background.
-    if (desktop && environment_value("WAYLAND_DISPLAY")) {
-        throw std::runtime_error(
-            "--root needs an X11 desktop; a Wayland session has none for it "
-            "(WAYLAND_DISPLAY is set)");
-    }
     // Under a tight limit on open files a connection fails first, with a
     // message that blames the display or the window.
     if (const auto problem = too_few_descriptors(SAVER_DESCRIPTORS)) {

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/monitor_layout.h"
+#include "platform/wayland_background.h"
 #include "platform/wayland_link.h"
 #include "platform/x11_desktop.h"
 #include "platform/x11_host.h"
@@ -49,10 +51,15 @@ void refuse_unpresentable_screen(XWatchConnection* watches) {
     }
 }
 
-// Wayland has no desktop window for a client to be; its compositors draw the
-// background themselves.
+// SDL's drivers but X11's have no window to put under the others; a Wayland
+// desktop gets its background through a connection of our own.
 constexpr const char* DESKTOP_NEEDS_X11 =
     "--root draws the desktop's background on X11, and this display is not an X11 one";
+
+// Whether the desktop is a Wayland compositor's. Its Xwayland, where there is
+// one, would show our window as one more window over the others, not as
+// their background.
+bool wayland_desktop() { return environment_value("WAYLAND_DISPLAY").has_value(); }
 
 }  // namespace
 
@@ -73,6 +80,9 @@ struct Outputs::State {
     // For the desktop's background: where the other windows lie.
     std::unique_ptr<XStackingWatch> stacking;
     std::vector<Output> outputs;
+    // For the desktop's background in a Wayland session, in place of SDL's
+    // video and the windows above.
+    std::unique_ptr<WaylandBackground> background;
     std::uint64_t next_id = 1;
     // When the monitors' layout last changed, while the windows have yet to follow it.
     bool layout_settling = false;
@@ -208,6 +218,11 @@ std::unique_ptr<Outputs> Outputs::open(const OutputsRequest& request) {
     state->request = request;
     const bool host = request.role == OutputRole::Host;
     state->x_errors = std::make_unique<XErrorWatch>(host ? request.host_window : 0);
+    if (request.role == OutputRole::Desktop && wayland_desktop()) {
+        state->background = WaylandBackground::open(request.answer_limit);
+        state->background->follow_layout();
+        return std::unique_ptr<Outputs>(new Outputs(std::move(state)));
+    }
     state->video = start_video_on(request.servers, request.answer_limit, state->wayland);
     if (request.hide_cursor) hide_cursor();
     if (video_on_x11()) {
@@ -234,9 +249,16 @@ std::unique_ptr<Outputs> Outputs::open(const OutputsRequest& request) {
     return std::unique_ptr<Outputs>(new Outputs(std::move(state)));
 }
 
-std::size_t Outputs::count() const { return state_->outputs.size(); }
+std::size_t Outputs::count() const {
+    if (state_->background) return state_->background->count();
+    return state_->outputs.size();
+}
 
 OutputWindow Outputs::window(std::size_t index) const {
+    if (state_->background) {
+        const BackgroundSurface surface = state_->background->surface(index);
+        return {surface.id, surface.width, surface.height};
+    }
     const Output& output = state_->outputs.at(index);
     return {output.id, output.display.width(), output.display.height()};
 }
@@ -244,6 +266,11 @@ OutputWindow Outputs::window(std::size_t index) const {
 OutputsNews Outputs::take_news(const std::vector<InputEvent>& input, double t) {
     State& state = *state_;
     OutputsNews news;
+    if (state.background) {
+        // Outputs come and go one at a time, so the surfaces follow at once.
+        news.layout_settled = state.background->take_news();
+        return news;
+    }
     // SDL tells a compositor gone only as a request to quit.
     if (state.wayland.lost()) throw std::runtime_error("lost the display");
     const bool host = state.role(OutputRole::Host);
@@ -273,6 +300,11 @@ OutputsNews Outputs::take_news(const std::vector<InputEvent>& input, double t) {
 
 bool Outputs::follow_layout() {
     State& state = *state_;
+    if (state.background) {
+        // The desktop outlives a moment without outputs.
+        state.background->follow_layout();
+        return true;
+    }
     if (!state.monitors) {
         if (state.role(OutputRole::Desktop)) {
             state.outputs.clear();
@@ -313,6 +345,7 @@ bool Outputs::follow_layout() {
 
 bool Outputs::seen(std::size_t index) {
     State& state = *state_;
+    if (state.background) return state.background->wants_frame(index);
     if (state.gone) return false;
     Output& output = state.outputs.at(index);
     if (!output.showing()) return false;
@@ -324,6 +357,7 @@ bool Outputs::seen(std::size_t index) {
 
 bool Outputs::follow_size(std::size_t index) {
     State& state = *state_;
+    if (state.background) return state.background->follow_size(index);
     try {
         // A host resizes its window, a window manager or compositor a
         // fullscreen one when its monitor's mode changes.
@@ -343,6 +377,7 @@ bool Outputs::follow_size(std::size_t index) {
 
 std::optional<gfx::SurfaceView> Outputs::begin_frame(std::size_t index) {
     State& state = *state_;
+    if (state.background) return state.background->begin_frame(index);
     try {
         const XServerAnswers answers(state.watches.get());
         return state.outputs.at(index).display.begin_frame();
@@ -354,6 +389,10 @@ std::optional<gfx::SurfaceView> Outputs::begin_frame(std::size_t index) {
 
 void Outputs::end_frame(std::size_t index) {
     State& state = *state_;
+    if (state.background) {
+        state.background->end_frame(index);
+        return;
+    }
     try {
         // SDL waits until the X server has taken the frame.
         const XServerAnswers answers(state.watches.get());

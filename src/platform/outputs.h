@@ -42,7 +42,7 @@ enum class OutputRole {
     Fullscreen,  // a window over each monitor, over every other window
     Windowed,    // one window the window manager places and decorates
     Host,        // a host's X window, borrowed
-    Desktop,     // a window under every other on each monitor (X11)
+    Desktop,  // under every other window on each monitor: a window (X11), a layer surface (Wayland)
 };
 
 // A window's place on the desktop, in pixels.
@@ -90,7 +90,9 @@ struct OutputWindow {
 class Outputs {
   public:
     // Starts SDL's video on the servers the request allows and opens the
-    // role's windows; their frames are not yet drawn. Throws when the display
+    // role's windows; their frames are not yet drawn. The desktop's
+    // background in a Wayland session (WAYLAND_DISPLAY set) takes the
+    // compositor's layer shell instead of SDL. Throws when the display
     // or the host's window cannot be had; returns nothing when the host's
     // window went away while it was being taken over.
     static std::unique_ptr<Outputs> open(const OutputsRequest& request);

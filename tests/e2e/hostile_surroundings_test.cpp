@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/headless_sway.h"
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
 #include "e2e/silent_display.h"
@@ -99,7 +100,8 @@ class ForeignSocket {
 };
 
 // SDL's Wayland driver crashed on a socket that is no compositor; the saver
-// tells so in one line instead, in every mode that may use Wayland.
+// tells so in one line instead, in every mode that may use Wayland, the
+// desktop's background among them.
 TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
     if (!VirtualScreen::available()) GTEST_SKIP() << "needs Xvfb for an X server's socket";
     const ProgramSandbox sandbox(Painting::Generated);
@@ -125,8 +127,9 @@ TEST(HostileSurroundingsTest, WaylandSocketThatIsNoCompositorIsOneLine) {
     };
     for (const Case& c : cases) {
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{}, std::vector<std::string>{"--windowed"}}) {
-            SCOPED_TRACE(c.name + (args.empty() ? ", fullscreen" : ", windowed"));
+             {std::vector<std::string>{}, std::vector<std::string>{"--windowed"},
+              std::vector<std::string>{"--root"}}) {
+            SCOPED_TRACE(c.name + (args.empty() ? " fullscreen" : " " + args.front()));
             ProcessOptions options = without_display();
             options.env["XDG_RUNTIME_DIR"] = runtime.path().string();
             options.env["WAYLAND_DISPLAY"] = c.wayland_display;
@@ -232,140 +235,6 @@ TEST(HostileSurroundingsTest, FullStandardErrorDoesNotHoldUpAFailedEnd) {
         EXPECT_EQ(result.status, 1);
     }
 }
-
-// A headless sway of its own, run as nobody (it refuses to run as root)
-// in a runtime directory of its own, which the tests, as root, reach.
-class HeadlessSway {
-  public:
-    static bool available() {
-        return getuid() == 0 &&
-               run({"sh", "-c", "command -v sway && command -v swaymsg"}).status == 0;
-    }
-
-    // Whether sway can start its own Xwayland here.
-    static bool xwayland_available() {
-        return available() && run({"sh", "-c", "command -v Xwayland"}).status == 0;
-    }
-
-    // With `outputs` outputs of 800 × 600 side by side. Without Xwayland the
-    // saver must find the compositor itself, and sway leaves no server of
-    // its own behind; with it, sway starts Xwayland at once and tells its
-    // clients of it as a session does (xwayland_display).
-    explicit HeadlessSway(int outputs = 1, bool xwayland = false) {
-        constexpr uid_t NOBODY = 65534;
-        if (chown(runtime_.path().c_str(), NOBODY, NOBODY) != 0) {
-            throw std::runtime_error("cannot hand the runtime directory to nobody");
-        }
-        const std::filesystem::path config = runtime_.path() / "config";
-        const std::filesystem::path session = runtime_.path() / "session";
-        {
-            std::ofstream written(config);
-            for (int output = 0; output < outputs; ++output) {
-                written << "output HEADLESS-" << output + 1 << " resolution 1280x720 position "
-                        << output * 1280 << " 0\n";
-            }
-            if (xwayland) {
-                written << "xwayland force\nexec printenv DISPLAY > " << session.string() << "\n";
-            } else {
-                written << "xwayland disable\n";
-            }
-        }
-        ProcessOptions options;
-        options.env = {
-            {"HOME", runtime_.path().string()}, {"XDG_RUNTIME_DIR", runtime_.path().string()},
-            {"WLR_BACKENDS", "headless"},       {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)},
-            {"WLR_LIBINPUT_NO_DEVICES", "1"},   {"WLR_RENDERER", "pixman"},
-            {"DISPLAY", std::nullopt},          {"WAYLAND_DISPLAY", std::nullopt},
-            {"SWAYSOCK", std::nullopt}};
-        server_ = std::make_unique<Process>(
-            std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "sway", "-c", config.string()},
-            options);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline && server_->running()) {
-            for (const std::string& name : directory_names(runtime_.path())) {
-                if (name.rfind("wayland-", 0) == 0 && !name.ends_with(".lock")) display_ = name;
-                if (name.rfind("sway-ipc.", 0) == 0) ipc_ = runtime_.path() / name;
-            }
-            if (xwayland && xwayland_display_.empty()) {
-                std::ifstream told(session);
-                std::getline(told, xwayland_display_);
-            }
-            if (!display_.empty() && !ipc_.empty() && (!xwayland || !xwayland_display_.empty())) {
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        throw std::runtime_error("sway did not come up");
-    }
-
-    // The X display of sway's Xwayland, as sway gives its clients.
-    const std::string& xwayland_display() const { return xwayland_display_; }
-
-    // The outputs that show a window of the process `pid` once every one of
-    // the `outputs` outputs does, polled for up to `timeout`; fewer if they
-    // never all do.
-    std::set<std::string> outputs_with_window_of(pid_t pid, std::size_t outputs,
-                                                 std::chrono::milliseconds timeout) const {
-        const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
-        const std::string output_node = "\"type\": \"output\"";
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::set<std::string> showing;
-        do {
-            const std::string tree =
-                run({"swaymsg", "-s", ipc_.string(), "-t", "get_tree"}, {}, 10s).out;
-            // Each output's windows come after it in the tree and before the
-            // next output.
-            showing.clear();
-            for (std::size_t at = tree.find(output_node); at != std::string::npos;) {
-                const std::size_t next = tree.find(output_node, at + 1);
-                const std::string node = tree.substr(at, next - at);
-                const std::size_t named = node.find("\"name\": \"");
-                if (named != std::string::npos && node.find(wanted) != std::string::npos) {
-                    const std::size_t start = named + 9;
-                    showing.insert(node.substr(start, node.find('"', start) - start));
-                }
-                at = next;
-            }
-            if (showing.size() >= outputs) break;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return showing;
-    }
-
-    // Options that point a program at this compositor, and nothing else.
-    ProcessOptions options() const {
-        ProcessOptions options = without_display();
-        options.env["XDG_RUNTIME_DIR"] = runtime_.path().string();
-        options.env["WAYLAND_DISPLAY"] = display_;
-        return options;
-    }
-
-    // Whether the process `pid` has a window on it, polled for up to `timeout`.
-    bool has_window_of(pid_t pid, std::chrono::milliseconds timeout) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        const std::string wanted = "\"pid\": " + std::to_string(pid) + ",";
-        while (std::chrono::steady_clock::now() < deadline) {
-            const ProcessResult tree =
-                run({"swaymsg", "-s", ipc_.string(), "-t", "get_tree"}, {}, 10s);
-            if (tree.out.find(wanted) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    void kill_server() {
-        server_->send(SIGKILL);
-        server_->wait(10s);
-    }
-
-  private:
-    TemporaryDirectory runtime_;
-    std::unique_ptr<Process> server_;
-    std::string display_;
-    std::string xwayland_display_;
-    std::filesystem::path ipc_;
-};
 
 // Losing the compositor is losing the display, as on X11: one line and
 // status 1, not the quiet end of a quit request.

@@ -149,7 +149,8 @@ TEST(ProgramTest, WithoutATimerEveryRunEndsInOneLine) {
 TEST(ProgramTest, WaylandWithoutARuntimeDirectoryIsOneLineNamingTheCause) {
     const ProgramSandbox sandbox(Painting::Generated);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{}}) {
+         {std::vector<std::string>{"--windowed"}, std::vector<std::string>{},
+          std::vector<std::string>{"--root"}}) {
         SCOPED_TRACE(args.empty() ? "fullscreen" : args.front());
         ProcessOptions options = without_display();
         options.env["WAYLAND_DISPLAY"] = "wayland-0";

@@ -763,17 +763,19 @@ TEST_F(DesktopTest, BackInPlaceAfterItsWindowManagerDiesAndAnotherStarts) {
     }
 }
 
-// Wayland has no desktop window for a client; a session there is named in
-// one line rather than a window left over everything through Xwayland.
-TEST_F(DesktopTest, WaylandSessionIsRefusedInOneLine) {
+// In a Wayland session the background is the compositor's to give, never a
+// window through its Xwayland, which would lie over everything: a working
+// DISPLAY beside a compositor that cannot be reached is still one line.
+TEST_F(DesktopTest, WaylandSessionIsNeverServedThroughX11) {
     ProcessOptions options = screen_->options();
     options.env["WAYLAND_DISPLAY"] = "wayland-ravelmoor-test";
+    options.env["XDG_RUNTIME_DIR"] = sandbox_.dir().string();
     options.working_dir = sandbox_.dir();
     const ProcessResult result = run(sandbox_.command({"-root"}), options, EXIT_TIMEOUT);
     EXPECT_TRUE(exited_with(result, 1));
     EXPECT_EQ(result.err,
-              "ravelmoor: --root needs an X11 desktop; a Wayland session has none for it "
-              "(WAYLAND_DISPLAY is set)\n");
+              "ravelmoor: no display (cannot connect to WAYLAND_DISPLAY=wayland-ravelmoor-test: "
+              "No such file or directory)\n");
 }
 
 // An X server with two screens: with DISPLAY naming the second, every mode
