@@ -538,7 +538,10 @@ TEST_F(DesktopTest, LiesBelowEveryWindowAndOnlyASignalEndsIt) {
         EXPECT_EQ(screen_->geometry(window), (WindowGeometry{0, 0, SCREEN_W, SCREEN_H}));
         TestHost after(screen_->display(), 300, 200);
         after.move(SCREEN_W - 400, SCREEN_H - 300);
-        // The ride shows around them, moving.
+        // Both whole once the window manager has placed the second, then
+        // the ride shows around them, moving, and they stay whole.
+        EXPECT_TRUE(wait_until([&] { return before.shows_whole() && after.shows_whole(); },
+                               WINDOW_TIMEOUT, 50ms));
         ASSERT_TRUE(wait_for_new_frames(window, 2)) << program_->wait(1s).err;
         EXPECT_TRUE(before.shows_whole());
         EXPECT_TRUE(after.shows_whole());
