@@ -283,6 +283,15 @@ TEST(HostileSurroundingsTest, FullscreenInAWaylandSessionCoversEveryOutput) {
         std::filesystem::perm_options::add);
     std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     for (const std::string& part : sandbox.command({})) command.push_back(part);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak suppressions lie where only the test's own user reads them;
+    // without them the libraries' own leftovers (Mesa's, SDL's) would add a
+    // report, so the session's user checks no leaks.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] =
+        (inherited != nullptr ? std::string(inherited) + ":" : std::string()) + "detect_leaks=0";
+    options.env["LSAN_OPTIONS"] = std::nullopt;
+#endif
     Process saver(command, options);
     EXPECT_EQ(sway.outputs_with_window_of(saver.pid(), 2, 30s),
               (std::set<std::string>{"HEADLESS-1", "HEADLESS-2"}));
