@@ -449,7 +449,9 @@ class HoldingCompositor {
                 const std::size_t size = header[1] >> 16;
                 if (size < 8 || held.size() < size) break;
                 std::vector<std::uint32_t> words((size - 8) / 4);
-                std::memcpy(words.data(), held.data() + 8, size - 8);
+                // A request without arguments has no words to copy, and an
+                // empty vector's data() may be null, which memcpy never takes.
+                if (!words.empty()) std::memcpy(words.data(), held.data() + 8, size - 8);
                 std::string interface;
                 {
                     const std::lock_guard lock(mutex_);
