@@ -318,8 +318,16 @@ TEST_F(WindowTest, StopSignalEndsItWithinASecondWhileItsErrorOutputIsBlocked) {
     screen_->kill_server();
     // With the server gone, no call into Xlib waits in poll(); only the
     // wait for room in the full pipe does.
-    const bool blocked_or_ended = wait_until(
-        [&] { return program_->blocked_in(SYS_poll) || !program_->running(); }, EXIT_TIMEOUT);
+    // poll() reaches the kernel as poll where the kernel has one (x86-64),
+    // else as ppoll (arm64 has only that).
+    const auto in_poll = [&] {
+#if defined(SYS_poll)
+        if (program_->blocked_in(SYS_poll)) return true;
+#endif
+        return program_->blocked_in(SYS_ppoll);
+    };
+    const bool blocked_or_ended =
+        wait_until([&] { return in_poll() || !program_->running(); }, EXIT_TIMEOUT);
     ASSERT_TRUE(blocked_or_ended && program_->running()) << "nothing blocked the saver";
     program_->send(SIGTERM);
     const ProcessResult result = program_->wait(1500ms);
