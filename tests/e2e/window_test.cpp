@@ -632,7 +632,7 @@ TEST_F(DesktopTest, DrawsNothingWhileWhollyCoveredAndDrawsAgainWhenUncovered) {
 // them over the whole workspace, its bar the rest) it draws nothing. With
 // the windows gone the ride shows and moves under every one.
 TEST_F(DesktopTest, StaysBelowEveryManagersWindowsAndDrawsOnlyWhereItIsSeen) {
-    constexpr auto SPAN = 2s;
+    constexpr auto SPAN = 3s;
     for (const Surroundings surroundings :
          {Surroundings::Bare, Surroundings::WindowManager, Surroundings::Tiling}) {
         SCOPED_TRACE(name_of(surroundings));
@@ -668,7 +668,9 @@ TEST_F(DesktopTest, StaysBelowEveryManagersWindowsAndDrawsOnlyWhereItIsSeen) {
         ASSERT_TRUE(wait_for_new_frames(window, 2)) << "with the windows gone it did not move";
         if (workspace_full) {
             const double shown_cpu = cpu_over(SPAN);
-            EXPECT_LT(covered_cpu * 5, shown_cpu)
+            // Counted in 10 ms ticks, and covered it still takes the news of
+            // i3's windows and bar: drawing unseen would cost as much as shown.
+            EXPECT_LT(covered_cpu * 3, shown_cpu)
                 << "covered " << covered_cpu << " s, shown " << shown_cpu << " s of CPU";
         }
         program_->send(SIGTERM);
