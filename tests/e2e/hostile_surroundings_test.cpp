@@ -32,6 +32,7 @@
 #include "e2e/sandbox.h"
 #include "e2e/silent_display.h"
 #include "e2e/test_host.h"
+#include "e2e/unix_socket.h"
 #include "e2e/virtual_screen.h"
 
 namespace e2e {
@@ -47,17 +48,7 @@ enum class SocketBehaviour { Silent, Closes, SpeaksGarbage };
 class ForeignSocket {
   public:
     ForeignSocket(std::filesystem::path path, SocketBehaviour behaviour) : path_(std::move(path)) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string text = path_.string();
-        if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
-        std::memcpy(address.sun_path, text.data(), text.size());
-        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            listen(fd_, 16) != 0) {
-            close(fd_);
-            throw std::runtime_error("cannot listen at " + text);
-        }
+        fd_ = listening_socket(path_);
         // A silent socket's backlog takes the connection and the request.
         if (behaviour == SocketBehaviour::Silent) return;
         acceptor_ = std::thread([this, behaviour] {

@@ -26,6 +26,7 @@
 #include "e2e/process.h"
 #include "e2e/sandbox.h"
 #include "e2e/test_host.h"
+#include "e2e/unix_socket.h"
 
 namespace e2e {
 namespace {
@@ -191,17 +192,7 @@ class ListingCompositor {
   public:
     ListingCompositor(std::filesystem::path path, std::vector<std::string> globals)
         : path_(std::move(path)), globals_(std::move(globals)) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string text = path_.string();
-        if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
-        std::memcpy(address.sun_path, text.data(), text.size());
-        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            listen(fd_, 16) != 0) {
-            close(fd_);
-            throw std::runtime_error("cannot listen at " + text);
-        }
+        fd_ = listening_socket(path_);
         server_ = std::thread([this] {
             while (!stopping_) {
                 const int client = accept(fd_, nullptr, nullptr);
@@ -296,17 +287,7 @@ class HoldingCompositor {
     static constexpr int HEIGHT = 180;
 
     explicit HoldingCompositor(std::filesystem::path path) : path_(std::move(path)) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string text = path_.string();
-        if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
-        std::memcpy(address.sun_path, text.data(), text.size());
-        if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            listen(fd_, 16) != 0) {
-            close(fd_);
-            throw std::runtime_error("cannot listen at " + text);
-        }
+        fd_ = listening_socket(path_);
         server_ = std::thread([this] {
             while (!stopping_) {
                 const int accepted = accept(fd_, nullptr, nullptr);
